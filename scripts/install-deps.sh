@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tarnview needs to build, run and test, and only
+# those that are missing, so that a second run costs nothing.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
+    libsdl2-dev libfluidsynth-dev fluid-soundfont-gm
+    libgtest-dev googletest
+    xvfb xauth x11-utils xdotool imagemagick
+    clang libclang-rt-14-dev
+    python3 mpv
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
