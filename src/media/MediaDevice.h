@@ -1,0 +1,110 @@
+#pragma once
+
+// The contract between TMediaPlayer and the devices that play media for it:
+// the FFmpeg engine for everything FFmpeg can play, and the MIDI sequencer.
+// Header only and free of Qt, so that the engine and its tests build without it.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace tarnview::media {
+
+using Milliseconds = std::chrono::milliseconds;
+
+enum class MediaErrorKind {
+    MissingFile,      // the path names nothing
+    NotAFile,         // the path names a folder or a special file
+    EmptyFile,        // zero bytes
+    UnknownFormat,    // no demuxer recognises the content
+    NoPlayableStream, // neither audio nor video that can be played
+    UnsupportedCodec, // a stream whose codec has no decoder here
+    CorruptData,      // truncated or damaged data
+    DeviceFailure,    // anything else the libraries report
+};
+
+struct MediaError {
+    MediaErrorKind kind = MediaErrorKind::DeviceFailure;
+    std::filesystem::path path;
+    std::string reason; // lower case, no final full stop: "no decoder for 'theora'"
+
+    // The text users see: "/home/ann/a.ogv: no decoder for 'theora'".
+    std::string text() const { return path.string() + ": " + reason; }
+};
+
+template <class T>
+using Result = std::variant<T, MediaError>;
+
+struct VideoSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const VideoSize&, const VideoSize&) = default;
+};
+
+struct VideoFrame; // a decoded picture: media/engine/VideoFrame.h
+
+// Receives the pictures a device shows. Called on device threads; an
+// implementation only stores the frame and schedules a repaint.
+class VideoSink {
+public:
+    virtual ~VideoSink() = default;
+    virtual void showFrame(std::shared_ptr<const VideoFrame> frame) = 0;
+};
+
+// Hears what happens on a device's own threads. Called on those threads; an
+// implementation only queues (TMediaPlayer posts an event to the GUI thread)
+// and never calls back into the device.
+class DeviceListener {
+public:
+    virtual ~DeviceListener() = default;
+    // Playing reached the end of the media; the device stands at the end and
+    // no longer plays.
+    virtual void deviceReachedEnd() = 0;
+    // Playing had to stop (damaged data past the point that opened fine, a
+    // lost output); the device no longer plays and keeps its place.
+    virtual void deviceFailed(MediaError error) = 0;
+};
+
+struct DeviceOptions {
+    // Play audio to a silent output that keeps real time, as when the machine
+    // has no audio device; benchmarks and tests use it.
+    bool silentAudio = false;
+};
+
+// A media file opened for playing. Every call comes from one thread (the GUI
+// thread in the player); only the listener and the sink are called elsewhere.
+// Calls are synchronous: when one returns, its effect is in place.
+class MediaDevice {
+public:
+    virtual ~MediaDevice() = default;
+
+    virtual Milliseconds length() const = 0;
+    virtual bool hasVideo() const = 0;
+    // The display size (sample aspect ratio applied); 0 by 0 without video.
+    virtual VideoSize naturalSize() const = 0;
+
+    // The current place: the clock while playing, otherwise the last target or
+    // shown frame. Never blocks on a decoder.
+    virtual Milliseconds position() const = 0;
+    virtual bool playing() const = 0;
+
+    // Plays from the current place; at the end, it reports the end at once.
+    virtual void play() = 0;
+    // Stops advancing and keeps the place and the picture.
+    virtual void halt() = 0;
+    // Exact seek, clamped to 0..length(); leaves the device not playing. On
+    // return position() is the target and the sink has the frame on screen at
+    // that time: the last one whose time is at or before the target.
+    virtual void seek(Milliseconds target) = 0;
+    // Moves |frames| frames forward (positive) or back (negative) from the
+    // shown frame; leaves the device not playing; does nothing without video.
+    virtual void step(int frames) = 0;
+
+    // Where pictures go; nullptr for nowhere. A new sink gets the current
+    // picture at once.
+    virtual void setVideoSink(VideoSink* sink) = 0;
+};
+
+} // namespace tarnview::media
