@@ -1,0 +1,1 @@
+"""Helpers of bench/compare-mpv: media, the two players and the figures."""
