@@ -1,0 +1,450 @@
+#include "ui/TForm.h"
+
+#include "ui/KeyCodes.h"
+#include "ui/ScreenCenter.h"
+#include "ui/TApplication.h"
+#include "ui/TMainMenu.h"
+#include "ui/TScreen.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Frame assumed until the window system reports the real one: left, caption
+// (with the top edge), right and bottom edges.
+constexpr TRect kSizeableFrame{4, 30, 4, 4};
+constexpr TRect kFixedFrame{3, 29, 3, 3};
+constexpr int kAssumedMenuBarHeight = 20;
+
+} // namespace
+
+TForm::TForm(TObject* owner)
+    : TWinControl(dynamic_cast<TComponent*>(owner), nullptr, new QWidget), m_window(Widget()),
+      m_client(new QWidget(m_window))
+{
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    m_client->setAutoFillBackground(true);
+    applyWindowFlags();
+    const TRect frame = frameExtents();
+    StoreBounds(0, 0, frame.Left + frame.Right, frame.Top + frame.Bottom);
+    PushGeometry();
+}
+
+TForm::~TForm()
+{
+    if (Application && Application->m_mainForm == this)
+        Application->m_mainForm = nullptr;
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        DispatchEvent([this] { OnCreate(this); });
+}
+
+void TForm::BeforeDestruction()
+{
+    m_window->hide();
+    StoreVisible(false);
+    if (OnDestroy)
+        DispatchEvent([this] { OnDestroy(this); });
+}
+
+void TForm::SetCaption(const std::string& value)
+{
+    m_caption = value;
+    m_window->setWindowTitle(QString::fromStdString(value));
+}
+
+TRect TForm::frameExtents() const
+{
+    if (m_mapped)
+        return m_frame;
+    switch (m_borderStyle) {
+    case bsNone:
+        return {};
+    case bsSingle:
+    case bsDialog:
+        return kFixedFrame;
+    case bsSizeable:
+        break;
+    }
+    return kSizeableFrame;
+}
+
+int TForm::menuBarHeight() const
+{
+    if (!m_menu)
+        return 0;
+    return m_mapped ? naturalMenuBarHeight() : kAssumedMenuBarHeight;
+}
+
+int TForm::naturalMenuBarHeight() const
+{
+    if (!m_menu || !m_menu->MenuBar())
+        return 0;
+    const QMenuBar* bar = m_menu->MenuBar();
+    const TRect frame = frameExtents();
+    const int height = bar->heightForWidth(std::max(Width() - frame.Left - frame.Right, 1));
+    return height > 0 ? height : bar->sizeHint().height();
+}
+
+TRect TForm::ClientRect() const
+{
+    const TRect frame = frameExtents();
+    const int width = Width() - frame.Left - frame.Right;
+    const int height = Height() - frame.Top - frame.Bottom - menuBarHeight();
+    return {0, 0, std::max(width, 0), std::max(height, 0)};
+}
+
+void TForm::keepClientSize(const TRect& oldFrame, int oldMenuBarHeight)
+{
+    const int clientWidth = Width() - oldFrame.Left - oldFrame.Right;
+    const int clientHeight = Height() - oldFrame.Top - oldFrame.Bottom - oldMenuBarHeight;
+    const TRect frame = frameExtents();
+    StoreBounds(Left(), Top(), clientWidth + frame.Left + frame.Right,
+                clientHeight + frame.Top + frame.Bottom + menuBarHeight());
+}
+
+void TForm::SetMenu(TMainMenu* value)
+{
+    if (m_menu == value)
+        return;
+    const TRect frame = frameExtents();
+    const int oldMenuBarHeight = menuBarHeight();
+    if (m_menu && m_menu->MenuBar())
+        m_menu->MenuBar()->setParent(nullptr);
+    m_menu = value;
+    if (m_menu && m_menu->MenuBar()) {
+        m_menu->MenuBar()->setParent(m_window);
+        m_menu->MenuBar()->show();
+    }
+    keepClientSize(frame, oldMenuBarHeight);
+    PushGeometry();
+}
+
+void TForm::PushGeometry()
+{
+    const TRect client = ClientRect();
+    const int menuHeight = naturalMenuBarHeight();
+    const QSize windowSize(client.Width(), client.Height() + menuHeight);
+    if (m_menu && m_menu->MenuBar())
+        m_menu->MenuBar()->setGeometry(0, 0, client.Width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, client.Width(), client.Height());
+    if (m_borderStyle == bsSizeable) {
+        m_window->setMinimumSize(0, 0);
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        m_window->setFixedSize(windowSize); // the user cannot resize; the program can
+    }
+    if (m_window->isVisible()) {
+        m_echoes.expectSize(windowSize);
+        m_echoes.expectPosition(QPoint(Left(), Top()));
+    }
+    m_window->resize(windowSize);
+    m_window->move(Left(), Top());
+}
+
+void TForm::Resized()
+{
+    if (OnResize)
+        OnResize(this);
+}
+
+void TForm::applyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (m_borderStyle == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (m_borderStyle == bsDialog)
+            flags |= Qt::Dialog;
+        if (m_borderIcons.Contains(biSystemMenu)) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            const bool resizable = m_borderStyle == bsSizeable || m_borderStyle == bsSingle;
+            if (resizable && m_borderIcons.Contains(biMinimize))
+                flags |= Qt::WindowMinimizeButtonHint;
+            if (resizable && m_borderIcons.Contains(biMaximize))
+                flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    m_window->setWindowFlags(flags);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle value)
+{
+    if (m_borderStyle == value)
+        return;
+    const TRect frame = frameExtents();
+    const int oldMenuBarHeight = menuBarHeight();
+    m_borderStyle = value;
+    // The new window's frame is unknown until the window system maps it.
+    m_mapped = false;
+    keepClientSize(frame, oldMenuBarHeight);
+    applyWindowFlags(); // hides a shown window: Qt re-creates it
+    m_echoes.clear();
+    PushGeometry();
+    if (Visible()) {
+        if (OnShow)
+            OnShow(this);
+        showWindow();
+    }
+}
+
+void TForm::SetBorderIcons(TBorderIcons value)
+{
+    if (m_borderIcons == value)
+        return;
+    m_borderIcons = value;
+    applyWindowFlags();
+    m_echoes.clear();
+    if (Visible())
+        showWindow();
+}
+
+void TForm::SetWindowState(TWindowState value)
+{
+    if (m_windowState == value)
+        return;
+    m_windowState = value;
+    if (Visible())
+        showWindow();
+}
+
+void TForm::showWindow()
+{
+    switch (m_windowState) {
+    case wsMaximized:
+        m_window->showMaximized();
+        break;
+    case wsMinimized:
+        m_window->showMinimized();
+        break;
+    case wsNormal:
+        m_window->showNormal();
+        break;
+    }
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TForm::SetVisible(bool value)
+{
+    if (Visible() == value)
+        return;
+    StoreVisible(value);
+    if (!value) {
+        const bool wasActive = Active();
+        m_window->hide();
+        TForm* mainForm = Application ? Application->MainForm() : nullptr;
+        if (wasActive && mainForm && mainForm != this && mainForm->Visible())
+            mainForm->m_window->activateWindow();
+        return;
+    }
+    const bool firstShowing = !m_shownBefore;
+    m_shownBefore = true;
+    // The window appears even when OnShow fails; the error then reaches the caller.
+    struct FinishShowing {
+        TForm& form;
+        bool firstShowing;
+        ~FinishShowing()
+        {
+            if (firstShowing && form.m_position == poScreenCenter) {
+                form.SetBounds(ScreenCenterOrigin(Screen->Width(), form.Width()),
+                               ScreenCenterOrigin(Screen->Height(), form.Height()), form.Width(),
+                               form.Height());
+            }
+            form.showWindow();
+        }
+    };
+    {
+        FinishShowing finish{*this, firstShowing};
+        if (OnShow)
+            OnShow(this);
+    }
+    // A window's first showing brings it its size, as on any resize.
+    if (firstShowing)
+        SizeChanged();
+    if (OnActivate)
+        OnActivate(this);
+}
+
+bool TForm::Active() const
+{
+    return m_window->isActiveWindow();
+}
+
+void TForm::Close()
+{
+    if (m_modalLoop) {
+        SetModalResult(mrCancel); // the modal showing runs OnClose as it ends
+        return;
+    }
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == caNone)
+        return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide:
+        Hide();
+        break;
+    case caMinimize:
+        SetWindowState(wsMinimized);
+        break;
+    case caFree:
+        Hide();
+        // Not while the event that closed it may still use it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                BeforeDestruction();
+                delete this;
+            },
+            Qt::QueuedConnection);
+        break;
+    case caNone:
+        break;
+    }
+}
+
+void TForm::SetModalResult(int value)
+{
+    m_modalResult = value;
+    if (m_modalLoop && value != mrNone)
+        m_modalLoop->quit();
+}
+
+int TForm::ShowModal()
+{
+    if (Visible() || m_modalLoop)
+        throw Exception("Cannot make a visible window modal");
+    QEventLoop loop;
+    struct EndModal {
+        TForm& form;
+        ~EndModal()
+        {
+            form.m_modalLoop = nullptr;
+            form.Hide();
+            form.m_window->setWindowModality(Qt::NonModal);
+        }
+    } endModal{*this};
+    m_modalLoop = &loop;
+    m_modalResult = mrNone;
+    m_window->setWindowModality(Qt::ApplicationModal);
+    Show();
+    while (!(Application && Application->Terminated())) {
+        if (m_modalResult == mrNone)
+            loop.exec();
+        if (m_modalResult != mrNone)
+            closeModal();
+        if (m_modalResult != mrNone)
+            break;
+    }
+    return m_modalResult;
+}
+
+void TForm::closeModal()
+{
+    TCloseAction action = caHide;
+    if (OnClose)
+        DispatchEvent([this, &action] { OnClose(this, action); });
+    if (action == caNone)
+        m_modalResult = mrNone; // the handler keeps the dialog open
+}
+
+void TForm::learnFrame()
+{
+    if (!m_window->isVisible())
+        return;
+    const QRect outer = m_window->frameGeometry();
+    const QRect inner = m_window->geometry();
+    const TRect frame{inner.left() - outer.left(), inner.top() - outer.top(),
+                      outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    if (m_mapped && frame == m_frame)
+        return;
+    const TRect oldFrame = frameExtents();
+    const int oldMenuBarHeight = menuBarHeight();
+    m_mapped = true;
+    m_frame = frame;
+    keepClientSize(oldFrame, oldMenuBarHeight);
+}
+
+void TForm::windowResized(QSize size)
+{
+    if (m_echoes.isSizeEcho(size))
+        return;
+    const TRect client = ClientRect();
+    const int menuHeight = naturalMenuBarHeight();
+    if (size == QSize(client.Width(), client.Height() + menuHeight))
+        return;
+    // The user or the window manager resized the window.
+    const TRect frame = frameExtents();
+    DispatchEvent([&] {
+        SetLaidOutBounds(Left(), Top(), size.width() + frame.Left + frame.Right,
+                         size.height() - menuHeight + menuBarHeight() + frame.Top + frame.Bottom);
+    });
+}
+
+void TForm::windowMoved()
+{
+    const QPoint position = m_window->frameGeometry().topLeft();
+    if (m_echoes.isPositionEcho(position))
+        return;
+    StoreBounds(position.x(), position.y(), Width(), Height());
+}
+
+bool TForm::WidgetEvent(QObject* watched, QEvent* event)
+{
+    if (watched != m_window)
+        return TWinControl::WidgetEvent(watched, event);
+    switch (event->type()) {
+    case QEvent::Show:
+        learnFrame();
+        return false;
+    case QEvent::Move:
+        if (m_window->isVisible()) {
+            learnFrame();
+            windowMoved();
+        }
+        return false;
+    case QEvent::Resize:
+        if (m_window->isVisible()) {
+            learnFrame();
+            windowResized(static_cast<QResizeEvent*>(event)->size());
+        }
+        return false;
+    case QEvent::Close:
+        event->ignore();
+        DispatchEvent([this] { Close(); });
+        return true;
+    case QEvent::KeyPress: {
+        QWidget* focus = m_window->focusWidget();
+        if (focus && focus != m_window)
+            return false; // a control has the keyboard focus: the key is its own
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (OnKeyDown) {
+            unsigned short code = VirtualKeyCode(*key);
+            DispatchEvent([&] { OnKeyDown(this, code, KeyShiftState(*key)); });
+        }
+        char typed = TypedCharacter(*key);
+        if (OnKeyPress && typed != 0)
+            DispatchEvent([&] { OnKeyPress(this, typed); });
+        return false;
+    }
+    default:
+        return TWinControl::WidgetEvent(watched, event);
+    }
+}

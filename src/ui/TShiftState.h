@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/TObject.h"
+#include "ui/TSet.h"
+
+#include <functional>
+
+// The modifier keys and mouse buttons held during a key or mouse event.
+enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateElement>;
+
+// OnKeyDown: the key's virtual-key code (32 for the space bar) by reference,
+// and the shift state.
+using TKeyEvent = std::function<void(TObject* Sender, unsigned short& Key, TShiftState Shift)>;
+
+// OnKeyPress: the typed character by reference; a handler may replace it or
+// set it to 0 to swallow it.
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
