@@ -34,8 +34,7 @@ struct MediaError {
     std::string text() const { return path.string() + ": " + reason; }
 };
 
-template <class T>
-using Result = std::variant<T, MediaError>;
+template <class T> using Result = std::variant<T, MediaError>;
 
 struct VideoSize {
     int width = 0;

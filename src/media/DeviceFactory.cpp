@@ -1,0 +1,57 @@
+#include "media/DeviceFactory.h"
+
+#include "media/engine/Engine.h"
+
+#include <array>
+#include <fstream>
+
+namespace tarnview::media {
+
+namespace {
+
+// The leading bytes of a file; empty when it cannot be read, which the device
+// that opens it then reports with the reason.
+std::vector<std::byte> readHeader(const std::filesystem::path& path)
+{
+    std::array<char, DeviceFactory::kHeaderBytes> bytes{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    file.read(bytes.data(), bytes.size());
+    const auto count = static_cast<std::size_t>(file.gcount());
+    std::vector<std::byte> header(count);
+    for (std::size_t i = 0; i < count; ++i)
+        header[i] = static_cast<std::byte>(bytes[i]);
+    return header;
+}
+
+} // namespace
+
+DeviceFactory::DeviceFactory(std::vector<DeviceKind> kinds) : m_kinds(std::move(kinds)) {}
+
+DeviceFactory DeviceFactory::standard(DeviceOptions options)
+{
+    // FIXME: Standard MIDI Files (header "MThd") belong to the sequencer, which
+    // goes in front of the engine once it exists; the engine refuses them.
+    DeviceKind engine{
+        "FFmpeg engine",
+        [](Header) { return true; },
+        [options](const std::filesystem::path& path, DeviceListener& listener) {
+            return Engine::open(path, listener, options);
+        },
+    };
+    return DeviceFactory({std::move(engine)});
+}
+
+Result<std::unique_ptr<MediaDevice>> DeviceFactory::open(const std::filesystem::path& path,
+                                                         DeviceListener& listener) const
+{
+    const std::vector<std::byte> header = readHeader(path);
+    for (const DeviceKind& kind : m_kinds) {
+        if (kind.recognises(header))
+            return kind.open(path, listener);
+    }
+    return MediaError{MediaErrorKind::UnknownFormat, path, "no device plays this kind of file"};
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "media/MediaDevice.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnview::media {
+
+// Chooses and opens the device that plays a file. The content decides: each
+// kind of device looks at the first bytes of the file, and the first kind that
+// recognises them opens it; the extension plays no part.
+class DeviceFactory {
+public:
+    using Header = std::span<const std::byte>;
+    using Opener = std::function<Result<std::unique_ptr<MediaDevice>>(
+        const std::filesystem::path& path, DeviceListener& listener)>;
+
+    struct DeviceKind {
+        std::string name;
+        // Sees at most kHeaderBytes from the start of the file, fewer for a
+        // short or unreadable one (the opener then reports why).
+        std::function<bool(Header header)> recognises;
+        Opener open;
+    };
+
+    static constexpr std::size_t kHeaderBytes = 64;
+
+    // Kinds are asked in the order given.
+    explicit DeviceFactory(std::vector<DeviceKind> kinds);
+
+    // The devices Tarnview has: today the FFmpeg engine, for everything.
+    static DeviceFactory standard(DeviceOptions options = {});
+
+    Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
+                                              DeviceListener& listener) const;
+
+private:
+    std::vector<DeviceKind> m_kinds;
+};
+
+} // namespace tarnview::media

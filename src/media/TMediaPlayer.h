@@ -1,0 +1,147 @@
+#pragma once
+
+#include "media/DeviceFactory.h"
+#include "media/MediaPlayerTypes.h"
+#include "media/TransportObserver.h"
+#include "media/video/FrameMailbox.h"
+#include "rtl/Types.h"
+#include "ui/TWinControl.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QEvent;
+
+namespace tarnview::media {
+class DeviceReportPoster;
+class EventReceiver;
+class MediaButtonBar;
+class Transport;
+} // namespace tarnview::media
+
+// The media control: a bar of buttons and the device that plays one file.
+//
+// Commands (Open, Play, Pause, Stop, Next, Previous, Step, Back, Close and a
+// Position write) are synchronous and raise Exception("No MCI device open")
+// when no device is open (Close excepted). A command can ask for a completion
+// notice: Notify, when set, decides it for the next command only; otherwise
+// Play and a resuming Pause ask and every other command does not. Each notice
+// asked for arrives exactly once, as OnNotify on the GUI thread after the
+// command has returned, when the command has completed, failed or been cut
+// short by a later one; NotifyValue tells which.
+class TMediaPlayer : public TWinControl, private tarnview::media::TransportObserver {
+public:
+    explicit TMediaPlayer(TWinControl* parent);
+    ~TMediaPlayer() override;
+
+    const std::string& FileName() const { return m_fileName; }
+    void SetFileName(const std::string& fileName) { m_fileName = fileName; }
+    TMPDeviceTypes DeviceType() const { return m_deviceType; }
+    void SetDeviceType(TMPDeviceTypes deviceType) { m_deviceType = deviceType; }
+
+    // Closes any open device, then opens FileName on the device its content
+    // calls for; sets Frames to a tenth of Length. Raises the device's error.
+    void Open();
+    // Closes the open device; nothing happens when none is open.
+    void Close();
+    // Plays from the current place, from the start when that is the end.
+    void Play();
+    // Pauses while playing, resumes while paused, does nothing otherwise.
+    void Pause();
+    void Stop();
+    void Next();     // to the end of the media
+    void Previous(); // to its start
+    void Step();     // Frames frames forward; nothing without video
+    void Back();     // Frames frames back; nothing without video
+
+    // Milliseconds from the start; 0 while no device is open. A write seeks
+    // exactly (clamped to the media) and leaves the device not playing.
+    int Position() const;
+    void SetPosition(int position);
+    int Length() const;
+    TMPModes Mode() const;
+    TMPTimeFormats TimeFormat() const { return tfMilliseconds; }
+    void SetTimeFormat(TMPTimeFormats) {}
+    int Frames() const { return m_frameCount; }
+    void SetFrames(int frames) { m_frameCount = frames; }
+    // What the open device can do; empty while none is open.
+    TMPDevCapsSet Capabilities() const;
+
+    // The control the video is drawn into; it takes effect at once when a
+    // device with video is open (the video then shows at its natural size at
+    // the top-left corner), otherwise at the next Open.
+    TWinControl* Display() const { return m_display; }
+    void SetDisplay(TWinControl* display);
+    // Where the video is drawn in Display, stretched to fill it. Right and
+    // Bottom both 0 mean the natural size. Only a device with video has one.
+    TRect DisplayRect() const;
+    void SetDisplayRect(const TRect& rect);
+
+    bool Notify() const { return m_notifyRequest.value_or(false); }
+    void SetNotify(bool notify) { m_notifyRequest = notify; }
+    TMPNotifyValues NotifyValue() const { return m_notifyValue; }
+    // The text of the last device error: from Open or from playing.
+    const std::string& ErrorMessage() const { return m_errorMessage; }
+
+    TButtonSet VisibleButtons() const { return m_visibleButtons; }
+    void SetVisibleButtons(TButtonSet buttons);
+    bool AutoEnable() const { return m_autoEnable; }
+    void SetAutoEnable(bool autoEnable);
+    // With AutoEnable, the buttons whose action makes sense in the current mode.
+    TButtonSet EnabledButtons() const;
+    void SetEnabledButtons(TButtonSet buttons);
+
+    TNotifyEvent OnNotify;
+    TMPBtnClick OnClick;
+
+    // Which devices Open chooses from; DeviceFactory::standard() unless set.
+    void setDeviceFactory(tarnview::media::DeviceFactory factory);
+
+protected:
+    void Resized() override;
+
+private:
+    struct OpenDevice;
+
+    TMediaPlayer(TWinControl* parent, tarnview::media::MediaButtonBar* bar);
+
+    tarnview::media::Transport& transport() const;
+    std::optional<bool> takeNotifyRequest();
+    bool videoOpen() const;
+    void closeDevice();
+    void attachSurface();
+    void placeSurface();
+    void buttonClicked(TMPBtnType button);
+    void runButtonAction(TMPBtnType button);
+    TButtonSet buttonsForMode() const;
+    void refreshButtons();
+    bool handleEvent(QEvent& event);
+
+    void postNotice(TMPNotifyValues value) override;
+    void modeChanged() override;
+
+    tarnview::media::MediaButtonBar* m_bar = nullptr; // owned by the control's widget slot
+    std::unique_ptr<tarnview::media::EventReceiver> m_receiver;
+    tarnview::media::DeviceFactory m_factory;
+    std::string m_fileName;
+    TMPDeviceTypes m_deviceType = dtAutoSelect;
+    int m_frameCount = 0;
+    std::optional<bool> m_notifyRequest;
+    TMPNotifyValues m_notifyValue = nvSuccessful;
+    std::string m_errorMessage;
+    TButtonSet m_visibleButtons = kAllButtons;
+    bool m_autoEnable = true;
+    TButtonSet m_enabledButtons = kAllButtons;
+    TWinControl* m_display = nullptr;
+    TRect m_displayRect;
+    unsigned m_generation = 0;
+
+    // The device sends its pictures here; the surface in Display shows them.
+    tarnview::media::FrameMailbox m_pictures;
+    QPointer<QWidget> m_surface; // a child of Display's widget, which may delete it first
+    // Declared last: the device goes first, while everything it reports to lives.
+    std::unique_ptr<OpenDevice> m_open;
+};

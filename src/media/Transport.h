@@ -1,0 +1,72 @@
+#pragma once
+
+#include "media/MediaDevice.h"
+#include "media/MediaPlayerTypes.h"
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace tarnview::media {
+
+class TransportObserver;
+
+// A command's wish about a completion notice: what Notify was set to just
+// before it, or nothing for the command's own default.
+using NoticeRequest = std::optional<bool>;
+
+// The playback modes of one open device and the completion notices of the
+// commands that drive it. Commands are synchronous; only a Play runs on and
+// ends later: at the end of the media, by a device failure, or cut short by
+// the next command. Every notice that a command asked for is posted exactly
+// once, with how the command ended.
+class Transport {
+public:
+    Transport(std::unique_ptr<MediaDevice> device, TransportObserver& observer);
+    // Closing the device aborts a Play that is still running.
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    MediaDevice& device() { return *m_device; }
+    const MediaDevice& device() const { return *m_device; }
+    TMPModes mode() const;
+
+    // From the current place, or from the start when the place is the end.
+    void play(NoticeRequest request);
+    // Pauses while playing, resumes while paused, does nothing otherwise.
+    void pause(NoticeRequest request);
+    void stop(NoticeRequest request);
+    // Exact, clamped to the media; leaves the device not playing.
+    void seek(Milliseconds target, NoticeRequest request);
+    // Moves frames forward (positive) or back; nothing without video.
+    void step(int frames, NoticeRequest request);
+
+    // Reports from the device's threads, delivered on the GUI thread. A report
+    // that a later command has overtaken (the device plays again) is ignored.
+    void reachedEnd();
+    void failed();
+
+private:
+    struct Stopped {};
+    // Stopped at the end, by playing there or by a seek to it: Play rewinds.
+    struct Ended {};
+    struct Playing {
+        bool noticeWanted = false;
+    };
+    struct Paused {};
+    using State = std::variant<Stopped, Ended, Playing, Paused>;
+
+    // The one place the state changes: a running Play's notice ends as given.
+    void enter(State next, TMPNotifyValues runningPlayEnds);
+    void completed(NoticeRequest request, bool asksByDefault);
+    bool atEnd() const;
+    bool isPlaying() const { return std::holds_alternative<Playing>(m_state); }
+    State stoppedAt(Milliseconds place) const;
+
+    std::unique_ptr<MediaDevice> m_device;
+    TransportObserver& m_observer;
+    State m_state = Stopped{};
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,90 @@
+#include "media/video/ColourSpace.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tarnview::media {
+
+namespace {
+
+struct LumaWeights {
+    double red;
+    double blue;
+};
+
+// Untagged pictures count as BT.601, as libswscale takes them.
+LumaWeights lumaWeights(const AVFrame& picture)
+{
+    switch (picture.colorspace) {
+    case AVCOL_SPC_BT709:
+        return {0.2126, 0.0722};
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return {0.2627, 0.0593};
+    case AVCOL_SPC_SMPTE240M:
+        return {0.212, 0.087};
+    case AVCOL_SPC_FCC:
+        return {0.30, 0.11};
+    default:
+        return {0.299, 0.114};
+    }
+}
+
+} // namespace
+
+bool isFullRange(const AVFrame& picture)
+{
+    if (picture.color_range == AVCOL_RANGE_JPEG)
+        return true;
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+           format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
+           format == AV_PIX_FMT_YUVJ411P;
+}
+
+int swsColourspace(const AVFrame& picture)
+{
+    switch (picture.colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    default:
+        return SWS_CS_ITU601;
+    }
+}
+
+YuvToRgb yuvToRgb(const AVFrame& picture)
+{
+    const LumaWeights weights = lumaWeights(picture);
+    const double kr = weights.red;
+    const double kb = weights.blue;
+    const double kg = 1.0 - kr - kb;
+    const bool full = isFullRange(picture);
+    const double lumaScale = full ? 1.0 : 255.0 / 219.0;
+    const double chromaScale = full ? 1.0 : 255.0 / 224.0;
+
+    const double rows[3][3] = {
+        {lumaScale, 0.0, 2.0 * (1.0 - kr) * chromaScale},
+        {lumaScale, -2.0 * kb * (1.0 - kb) / kg * chromaScale,
+         -2.0 * kr * (1.0 - kr) / kg * chromaScale},
+        {lumaScale, 2.0 * (1.0 - kb) * chromaScale, 0.0},
+    };
+    YuvToRgb result;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            result.matrix[row * 3 + column] = static_cast<float>(rows[row][column]);
+    }
+    result.offset = {full ? 0.0f : 16.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f};
+    return result;
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,41 @@
+#include "media/video/FrameMailbox.h"
+
+#include <QCoreApplication>
+
+namespace tarnview::media {
+
+void FrameMailbox::showFrame(std::shared_ptr<const VideoFrame> frame)
+{
+    std::shared_ptr<const VideoFrame> replaced;
+    const std::lock_guard lock(m_mutex);
+    replaced = std::exchange(m_picture, std::move(frame));
+    // Posting under the lock keeps the receiver alive: it unsets itself under
+    // the same lock before it goes.
+    if (m_receiver && !m_repaintPosted) {
+        QCoreApplication::postEvent(m_receiver, new QEvent(kFrameArrived));
+        m_repaintPosted = true;
+    }
+}
+
+std::shared_ptr<const VideoFrame> FrameMailbox::take()
+{
+    const std::lock_guard lock(m_mutex);
+    m_repaintPosted = false;
+    return m_picture;
+}
+
+void FrameMailbox::setReceiver(QObject* receiver)
+{
+    const std::lock_guard lock(m_mutex);
+    m_receiver = receiver;
+    m_repaintPosted = false;
+}
+
+void FrameMailbox::clear()
+{
+    std::shared_ptr<const VideoFrame> released;
+    const std::lock_guard lock(m_mutex);
+    released = std::move(m_picture);
+}
+
+} // namespace tarnview::media

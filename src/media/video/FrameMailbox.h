@@ -1,0 +1,43 @@
+#pragma once
+
+#include "media/MediaDevice.h"
+
+#include <QEvent>
+
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+namespace tarnview::media {
+
+// Holds the picture a device shows now, handed over on the device's threads,
+// and asks the surface that draws it for a repaint on the GUI thread. The last
+// picture stays until another replaces it, so a stopped or paused device
+// still shows its frame, and a new surface starts with it.
+class FrameMailbox final : public VideoSink {
+public:
+    // Posted to the receiver when a new picture is waiting.
+    static inline const QEvent::Type kFrameArrived =
+        static_cast<QEvent::Type>(QEvent::registerEventType());
+
+    // Device threads: stores the frame and posts kFrameArrived unless one is
+    // still on its way.
+    void showFrame(std::shared_ptr<const VideoFrame> frame) override;
+
+    // GUI thread. The surface takes the picture when it paints; taking it also
+    // lets the next frame post a new request.
+    std::shared_ptr<const VideoFrame> take();
+    // GUI thread: the object that gets kFrameArrived; nullptr for none. The
+    // receiver must unset itself before it is destroyed.
+    void setReceiver(QObject* receiver);
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;                  // leaf lock, besides Qt's posting
+    std::shared_ptr<const VideoFrame> m_picture; // guarded by m_mutex
+    QObject* m_receiver = nullptr;               // guarded by m_mutex
+    bool m_repaintPosted = false;                // guarded by m_mutex
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,378 @@
+#include "MediaPlayerFixture.h"
+
+#include "rtl/Exception.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tarnview::media::test {
+namespace {
+
+using Command = std::function<void(TMediaPlayer&)>;
+
+struct NamedCommand {
+    const char* name;
+    Command run;
+};
+
+const NamedCommand kDeviceCommands[] = {
+    {"Play", [](TMediaPlayer& p) { p.Play(); }},
+    {"Pause", [](TMediaPlayer& p) { p.Pause(); }},
+    {"Stop", [](TMediaPlayer& p) { p.Stop(); }},
+    {"Next", [](TMediaPlayer& p) { p.Next(); }},
+    {"Previous", [](TMediaPlayer& p) { p.Previous(); }},
+    {"Step", [](TMediaPlayer& p) { p.Step(); }},
+    {"Back", [](TMediaPlayer& p) { p.Back(); }},
+    {"Position write", [](TMediaPlayer& p) { p.SetPosition(500); }},
+    {"Length", [](TMediaPlayer& p) { (void)p.Length(); }},
+};
+
+class MediaPlayerTest : public MediaPlayerFixture {};
+
+TEST_F(MediaPlayerTest, WithoutDeviceEveryCommandRaisesNoDeviceOpen)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& command : kDeviceCommands) {
+            try {
+                command.run(*player);
+                ADD_FAILURE() << command.name << " raised nothing, round " << round;
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "No MCI device open") << command.name;
+            }
+        }
+        EXPECT_NO_THROW(player->Close());
+        EXPECT_EQ(player->Mode(), mpNotReady);
+        EXPECT_EQ(player->Position(), 0);
+        EXPECT_TRUE(player->Capabilities().Empty());
+        EXPECT_EQ(player->DisplayRect(), TRect{});
+        EXPECT_TRUE(player->EnabledButtons().Empty());
+        // The second round runs after a device was open and closed again.
+        open("video.avi");
+        player->Close();
+    }
+    deliverPostedEvents();
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(MediaPlayerTest, OpenSetsFramesToATenthOfTheLengthAndReadsCapabilities)
+{
+    open("sound.wav");
+    EXPECT_EQ(player->Length(), 12'345);
+    EXPECT_EQ(player->Frames(), 1'234);
+    EXPECT_EQ(player->Capabilities(), (TMPDevCapsSet{mpCanPlay}));
+    EXPECT_EQ(player->Mode(), mpStopped);
+
+    open("video.avi");
+    EXPECT_EQ(player->Frames(), 1'000);
+    EXPECT_EQ(player->Capabilities(), (TMPDevCapsSet{mpCanPlay, mpCanStep, mpUsesWindows}));
+
+    // Capabilities describe the device open now: a sound file after a video
+    // does not count as video.
+    open("sound.wav");
+    EXPECT_FALSE(player->Capabilities().Contains(mpUsesWindows));
+}
+
+TEST_F(MediaPlayerTest, FailedOpenRaisesTheDeviceTextAndLeavesNoDeviceOpen)
+{
+    open("video.avi");
+    player->Play();
+    try {
+        open("missing.avi");
+        ADD_FAILURE() << "Open raised nothing";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "missing.avi: the file does not exist");
+    }
+    EXPECT_EQ(player->Mode(), mpNotReady);
+    EXPECT_EQ(player->ErrorMessage(), "missing.avi: the file does not exist");
+    deliverPostedEvents();
+    // Closing the first device cut its Play short.
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvAborted});
+}
+
+struct ModeCase {
+    const char* name;
+    std::vector<NamedCommand> commands;
+    TMPModes mode;
+};
+
+TEST_F(MediaPlayerTest, ModesFollowTheCommands)
+{
+    const auto play = NamedCommand{"Play", [](TMediaPlayer& p) { p.Play(); }};
+    const auto pause = NamedCommand{"Pause", [](TMediaPlayer& p) { p.Pause(); }};
+    const auto stop = NamedCommand{"Stop", [](TMediaPlayer& p) { p.Stop(); }};
+    const auto seek = NamedCommand{"seek", [](TMediaPlayer& p) { p.SetPosition(2'000); }};
+    const auto step = NamedCommand{"Step", [](TMediaPlayer& p) { p.Step(); }};
+    const auto next = NamedCommand{"Next", [](TMediaPlayer& p) { p.Next(); }};
+    const ModeCase cases[] = {
+        {"opened", {}, mpStopped},
+        {"playing", {play}, mpPlaying},
+        {"paused", {play, pause}, mpPaused},
+        {"resumed", {play, pause, pause}, mpPlaying},
+        {"stopped", {play, stop}, mpStopped},
+        {"pause while stopped does nothing", {pause}, mpStopped},
+        {"a seek stops playing", {play, seek}, mpStopped},
+        {"a seek stops a pause", {play, pause, seek}, mpStopped},
+        {"a step stops playing", {play, step}, mpStopped},
+        {"next stops playing", {play, next}, mpStopped},
+    };
+    for (const auto& c : cases) {
+        open("video.avi");
+        for (const auto& command : c.commands)
+            command.run(*player);
+        EXPECT_EQ(player->Mode(), c.mode) << c.name;
+    }
+    open("sound.wav");
+    player->Play();
+    player->Step();
+    EXPECT_EQ(player->Mode(), mpPlaying) << "a step without video does nothing";
+}
+
+// Which commands ask for a completion notice of their own, and what Notify
+// changes for the next command only.
+struct NoticeDefaultCase {
+    const char* name;
+    std::vector<NamedCommand> before; // run before Notify is set
+    NamedCommand command;
+    bool asksByDefault;
+};
+
+TEST_F(MediaPlayerTest, CommandsAskForNoticesByDefaultOrAsNotifySays)
+{
+    const auto play = NamedCommand{"Play", [](TMediaPlayer& p) { p.Play(); }};
+    const auto pause = NamedCommand{"Pause", [](TMediaPlayer& p) { p.Pause(); }};
+    const NoticeDefaultCase cases[] = {
+        {"seek", {}, {"seek", [](TMediaPlayer& p) { p.SetPosition(1'000); }}, false},
+        {"pausing Pause", {play}, pause, false},
+        {"Pause while stopped", {}, pause, false},
+        {"Stop", {}, {"Stop", [](TMediaPlayer& p) { p.Stop(); }}, false},
+        {"Next", {}, {"Next", [](TMediaPlayer& p) { p.Next(); }}, false},
+        {"Previous", {}, {"Previous", [](TMediaPlayer& p) { p.Previous(); }}, false},
+        {"Step", {}, {"Step", [](TMediaPlayer& p) { p.Step(); }}, false},
+        {"Back", {}, {"Back", [](TMediaPlayer& p) { p.Back(); }}, false},
+        {"Open", {}, {"Open", [](TMediaPlayer& p) { p.Open(); }}, false},
+        {"Close", {}, {"Close", [](TMediaPlayer& p) { p.Close(); }}, false},
+        {"Play", {}, play, true},
+        {"resuming Pause", {play, pause}, pause, true},
+    };
+    for (const std::optional<bool> notify :
+         {std::optional<bool>{}, std::optional{true}, std::optional{false}}) {
+        for (const auto& c : cases) {
+            const std::string label = std::string(c.name) + ", Notify " +
+                                      (notify ? (*notify ? "true" : "false") : "unset");
+            open("video.avi");
+            for (const auto& command : c.before)
+                command.run(*player);
+            deliverPostedEvents();
+            notices.clear();
+            if (notify)
+                player->SetNotify(*notify);
+            c.command.run(*player);
+            if (player->Mode() == mpPlaying)
+                device->playToEnd();
+            EXPECT_TRUE(notices.empty()) << label << ": a notice ran inside the command";
+            deliverPostedEvents();
+            const bool asks = notify.value_or(c.asksByDefault);
+            EXPECT_EQ(notices, asks ? std::vector{nvSuccessful} : std::vector<TMPNotifyValues>{})
+                << label;
+            // The request applied to that command only.
+            notices.clear();
+            if (player->Mode() != mpNotReady) {
+                player->Stop();
+                deliverPostedEvents();
+                EXPECT_TRUE(notices.empty()) << label << ": Notify outlived its command";
+            }
+        }
+    }
+}
+
+TEST_F(MediaPlayerTest, QueriesLeaveTheNotifyRequestInPlace)
+{
+    open("video.avi");
+    player->SetNotify(true);
+    (void)player->Mode();
+    (void)player->Position();
+    (void)player->Length();
+    (void)player->Capabilities();
+    (void)player->DisplayRect();
+    player->Stop();
+    deliverPostedEvents();
+    EXPECT_EQ(notices, std::vector{nvSuccessful});
+}
+
+struct CutShortCase {
+    const char* name;
+    Command command;
+    TMPNotifyValues playEnds;
+};
+
+TEST_F(MediaPlayerTest, APlayCutShortByALaterCommandGivesItsNoticeOnce)
+{
+    const CutShortCase cases[] = {
+        {"Pause", [](TMediaPlayer& p) { p.Pause(); }, nvAborted},
+        {"Stop", [](TMediaPlayer& p) { p.Stop(); }, nvAborted},
+        {"Close", [](TMediaPlayer& p) { p.Close(); }, nvAborted},
+        {"seek", [](TMediaPlayer& p) { p.SetPosition(3'000); }, nvSuperseded},
+        {"Next", [](TMediaPlayer& p) { p.Next(); }, nvSuperseded},
+        {"Step", [](TMediaPlayer& p) { p.Step(); }, nvSuperseded},
+    };
+    for (const auto& c : cases) {
+        open("video.avi");
+        player->Play();
+        c.command(*player);
+        deliverPostedEvents();
+        EXPECT_EQ(notices, std::vector{c.playEnds}) << c.name;
+        notices.clear();
+    }
+}
+
+TEST_F(MediaPlayerTest, PlayAgainSupersedesThenTheEndCompletes)
+{
+    open("video.avi");
+    player->Play();
+    player->SetPosition(1'000);
+    player->Play();
+    player->Play();
+    device->playToEnd();
+    deliverPostedEvents();
+    EXPECT_EQ(notices, (std::vector{nvSuperseded, nvSuperseded, nvSuccessful}));
+    EXPECT_EQ(modesAtNotice.back(), mpStopped);
+    EXPECT_EQ(player->Mode(), mpStopped);
+    EXPECT_EQ(player->Position(), 10'000);
+}
+
+TEST_F(MediaPlayerTest, ADeviceFailureEndsThePlayWithAFailureNotice)
+{
+    open("video.avi");
+    player->SetPosition(4'000);
+    player->Play();
+    device->fail("damaged packet");
+    deliverPostedEvents();
+    EXPECT_EQ(notices, std::vector{nvFailure});
+    EXPECT_EQ(player->Mode(), mpStopped);
+    EXPECT_EQ(player->Position(), 4'000);
+    EXPECT_EQ(player->ErrorMessage(), "clip: damaged packet");
+}
+
+TEST_F(MediaPlayerTest, AnEndReportOvertakenByLaterCommandsIsIgnored)
+{
+    open("video.avi");
+    player->Play();
+    device->playToEnd(); // reported, not yet delivered
+    player->SetPosition(0);
+    player->Play();
+    deliverPostedEvents();
+    EXPECT_EQ(player->Mode(), mpPlaying);
+    EXPECT_EQ(notices, std::vector{nvSuperseded});
+
+    // A report from a device closed since reaches nobody.
+    device->playToEnd();
+    open("video.avi");
+    player->Play();
+    deliverPostedEvents();
+    EXPECT_EQ(player->Mode(), mpPlaying);
+}
+
+TEST_F(MediaPlayerTest, PlayRewindsFromTheEndOnly)
+{
+    open("video.avi");
+    player->SetPosition(6'000);
+    player->Play();
+    EXPECT_EQ(device->calls.back(), "play");
+    EXPECT_EQ(player->Position(), 6'000);
+
+    device->playToEnd();
+    deliverPostedEvents();
+    device->calls.clear();
+    player->Play();
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"seek 0", "play"}));
+    EXPECT_EQ(player->Mode(), mpPlaying);
+
+    player->Next();
+    player->Play();
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_EQ(player->Mode(), mpPlaying);
+}
+
+TEST_F(MediaPlayerTest, PositionWritesSeekExactlyAndClampToTheMedia)
+{
+    open("video.avi");
+    player->Play();
+    player->SetPosition(2'500);
+    EXPECT_EQ(player->Position(), 2'500);
+    EXPECT_FALSE(device->playing());
+    EXPECT_NO_THROW(player->SetPosition(99'000));
+    EXPECT_EQ(player->Position(), 10'000);
+    player->SetPosition(-5);
+    EXPECT_EQ(player->Position(), 0);
+    player->Next();
+    EXPECT_EQ(player->Position(), 10'000);
+    player->Previous();
+    EXPECT_EQ(player->Position(), 0);
+}
+
+TEST_F(MediaPlayerTest, StepAndBackMoveFramesFrames)
+{
+    open("video.avi");
+    player->SetPosition(5'000);
+    player->Step(); // Frames is 1000 after the open
+    EXPECT_EQ(device->calls.back(), "step 1000");
+    player->SetFrames(1);
+    player->Step();
+    player->Back();
+    player->Back();
+    EXPECT_EQ(device->calls.back(), "step -1");
+    EXPECT_EQ(player->Position(), 10'000 - 40);
+
+    open("sound.wav");
+    player->Step();
+    player->Back();
+    EXPECT_TRUE(device->calls.empty()) << "a device without video is not stepped";
+}
+
+TEST_F(MediaPlayerTest, DisplayRectIsTheNaturalSizeWhenTheDisplayIsAttached)
+{
+    player->SetDisplay(panel);
+    open("video.avi");
+    EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 320, 240}));
+    ASSERT_NE(device->sink(), nullptr);
+
+    const auto surfaces = [this] { return panel->Widget()->findChildren<QWidget*>(); };
+    ASSERT_EQ(surfaces().size(), 1);
+    EXPECT_EQ(surfaces().front()->geometry(), QRect(0, 0, 320, 240));
+
+    player->SetDisplayRect({0, 0, 640, 480});
+    EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 640, 480}));
+    EXPECT_EQ(surfaces().front()->geometry(), QRect(0, 0, 640, 480));
+
+    player->SetDisplayRect({0, 0, 0, 0});
+    EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 320, 240}));
+
+    player->SetDisplayRect({0, 0, 100, 50});
+    player->SetDisplay(panel); // attaching again starts at the natural size
+    EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 320, 240}));
+    EXPECT_EQ(surfaces().size(), 1);
+
+    player->SetDisplay(nullptr);
+    EXPECT_TRUE(surfaces().isEmpty());
+}
+
+TEST_F(MediaPlayerTest, DisplayRectWritesAreIgnoredWithoutVideo)
+{
+    player->SetDisplayRect({0, 0, 640, 480});
+    EXPECT_EQ(player->DisplayRect(), TRect{});
+    player->SetDisplay(panel);
+    open("sound.wav");
+    player->SetDisplayRect({0, 0, 640, 480});
+    EXPECT_EQ(player->DisplayRect(), TRect{});
+    EXPECT_TRUE(panel->Widget()->findChildren<QWidget*>().isEmpty());
+
+    open("video.avi");
+    player->SetDisplay(panel);
+    player->Close();
+    EXPECT_EQ(player->DisplayRect(), TRect{});
+    EXPECT_TRUE(panel->Widget()->findChildren<QWidget*>().isEmpty());
+}
+
+} // namespace
+} // namespace tarnview::media::test

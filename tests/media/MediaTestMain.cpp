@@ -1,0 +1,15 @@
+#include "ui/TApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The media control's tests run on Qt's offscreen platform, which has no
+// OpenGL: the video surface takes its software path.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
