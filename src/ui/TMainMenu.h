@@ -3,11 +3,10 @@
 #include "ui/TComponent.h"
 #include "ui/TMenuItem.h"
 
+#include <QMenuBar>
 #include <QPointer>
 
 #include <memory>
-
-class QMenuBar;
 
 // A form's menu bar; its top-level entries are the children of Items().
 class TMainMenu : public TComponent {
