@@ -16,9 +16,9 @@ class Recipe:
 
 
 def _lavfi_sources(size, seconds, tone_hz, rate_hz):
-    return ("-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25:duration={seconds}",
-            "-f", "lavfi", "-i", f"sine=frequency={tone_hz}:sample_rate={rate_hz}:duration={seconds}",
-            "-map", "0:v", "-map", "1:a")
+    video = f"testsrc2=size={size}:rate=25:duration={seconds}"
+    audio = f"sine=frequency={tone_hz}:sample_rate={rate_hz}:duration={seconds}"
+    return ("-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-map", "0:v", "-map", "1:a")
 
 
 # 30 s of moving 1080p H.264 with a keyframe every 250 frames (10 s), so that a

@@ -74,7 +74,9 @@ def run_measured(name, command, timeout):
     wall = time.perf_counter() - start
     child.proc.returncode = os.waitstatus_to_exitcode(status)
     if child.proc.returncode != 0:
-        error = child.failure(f"{name} failed to play to the end")
+        hung = wall >= timeout
+        error = child.failure(f"{name} did not finish within {timeout:g} s" if hung
+                              else f"{name} failed to play to the end")
         child.kill()
         raise error
     child.kill()
