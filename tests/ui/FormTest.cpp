@@ -1,0 +1,282 @@
+#include "ui/ScreenCenter.h"
+#include "ui/TApplication.h"
+#include "ui/TForm.h"
+#include "ui/TMainMenu.h"
+#include "ui/TPanel.h"
+#include "ui/TScreen.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A form whose client area holds a panel filling it, with a log of events.
+struct LoggedForm {
+    TForm form;
+    TPanel* fill = new TPanel(&form);
+    std::vector<std::string> log;
+
+    LoggedForm()
+    {
+        fill->SetAlign(alClient);
+        form.SetClientWidth(296);
+        form.SetClientHeight(127);
+        form.OnResize = [this](TObject*) {
+            log.push_back("resize " + std::to_string(form.ClientWidth()) + "x" +
+                          std::to_string(form.ClientHeight()));
+        };
+        form.OnShow = [this](TObject*) { log.push_back("show"); };
+    }
+};
+
+TEST(FormResize, RunsInsideTheAssignmentAfterTheLayout)
+{
+    LoggedForm f;
+    int panelWidthSeen = -1;
+    f.form.OnResize = [&](TObject*) { panelWidthSeen = f.fill->Width(); };
+    f.form.SetClientWidth(400);
+    EXPECT_EQ(panelWidthSeen, 400);
+}
+
+TEST(FormResize, NestedAssignmentRunsNestedAndSeesTheNewSize)
+{
+    LoggedForm f;
+    std::vector<std::string> calls;
+    int depth = 0;
+    f.form.OnResize = [&](TObject*) {
+        ++depth;
+        calls.push_back(std::to_string(depth) + ": " + std::to_string(f.form.ClientWidth()) + " " +
+                        std::to_string(f.fill->Width()));
+        f.form.SetClientWidth(261); // nested run, then the size is already in place
+        calls.push_back(std::to_string(depth) + " after: " + std::to_string(f.form.ClientWidth()));
+        --depth;
+    };
+    f.form.SetClientWidth(400);
+    EXPECT_EQ(calls, (std::vector<std::string>{"1: 400 400", "2: 261 261", "2 after: 261",
+                                               "1 after: 261"}));
+    EXPECT_EQ(f.form.ClientWidth(), 261);
+    EXPECT_EQ(f.fill->Width(), 261);
+}
+
+TEST(FormResize, OnlyWhenTheSizeReallyChanges)
+{
+    LoggedForm f;
+    f.form.SetClientWidth(296);
+    f.form.SetClientHeight(127);
+    f.form.SetWidth(f.form.Width());
+    f.form.SetBounds(10, 20, f.form.Width(), f.form.Height()); // a move only
+    EXPECT_TRUE(f.log.empty());
+
+    f.form.SetClientHeight(57);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"resize 296x57"}));
+}
+
+TEST(FormResize, DetachedHandlerIsNotCalledButLayoutGoesOn)
+{
+    LoggedForm f;
+    f.form.OnResize = nullptr;
+    f.form.SetClientWidth(500);
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_EQ(f.fill->Width(), 500);
+}
+
+struct OuterSizeCase {
+    const char* name;
+    TFormBorderStyle style;
+    bool menu;
+    int clientWidth, clientHeight;
+    int width, height;
+};
+
+TEST(FormOuterSize, AssumedFrameUntilMapped)
+{
+    const OuterSizeCase cases[] = {
+        {"sizeable with menu", bsSizeable, true, 296, 127, 304, 181},
+        {"sizeable", bsSizeable, false, 296, 127, 304, 161},
+        {"single", bsSingle, false, 261, 57, 267, 89},
+        {"dialog", bsDialog, false, 181, 113, 187, 145},
+        {"none", bsNone, false, 315, 176, 315, 176},
+    };
+    for (const OuterSizeCase& c : cases) {
+        TForm form;
+        if (c.menu)
+            form.SetMenu(new TMainMenu(&form));
+        form.SetBorderStyle(c.style);
+        form.SetClientWidth(c.clientWidth);
+        form.SetClientHeight(c.clientHeight);
+        EXPECT_EQ(form.Width(), c.width) << c.name;
+        EXPECT_EQ(form.Height(), c.height) << c.name;
+        // Sized by its outer bounds, the client area follows.
+        form.SetWidth(c.width + 10);
+        EXPECT_EQ(form.ClientWidth(), c.clientWidth + 10) << c.name;
+    }
+}
+
+TEST(FormOuterSize, BorderStyleChangeKeepsTheClientSize)
+{
+    LoggedForm f;
+    f.form.SetBorderStyle(bsSingle);
+    EXPECT_EQ(f.form.ClientWidth(), 296);
+    EXPECT_EQ(f.form.ClientHeight(), 127);
+    EXPECT_EQ(f.form.Width(), 302);
+    EXPECT_TRUE(f.log.empty());
+}
+
+TEST(ScreenCenter, HalfTheDifferenceTruncatedAndNeverNegative)
+{
+    struct Case {
+        int screen, window, origin;
+    };
+    const Case cases[] = {{1024, 304, 360}, {1024, 305, 359}, {768, 181, 293},
+                          {800, 800, 0},    {800, 801, 0},    {800, 1000, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ScreenCenterOrigin(c.screen, c.window), c.origin) << c.screen << " " << c.window;
+}
+
+TEST(FormShowing, FirstShowingCentresAfterOnShowAndBringsASizeNotice)
+{
+    LoggedForm f;
+    f.form.SetBorderStyle(bsNone); // no frame to learn after the placement
+    f.form.SetPosition(poScreenCenter);
+    f.form.SetBounds(5, 7, f.form.Width(), f.form.Height());
+    int leftDuringShow = -1;
+    f.form.OnShow = [&](TObject*) {
+        f.log.push_back("show");
+        leftDuringShow = f.form.Left();
+    };
+    f.form.Show();
+    EXPECT_EQ(leftDuringShow, 5);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"show", "resize 296x127"}));
+    EXPECT_TRUE(f.form.Widget()->isVisible());
+    EXPECT_NEAR(2 * f.form.Left() + f.form.Width(), Screen->Width(), 1);
+    EXPECT_NEAR(2 * f.form.Top() + f.form.Height(), Screen->Height(), 1);
+
+    // Later showings keep the position and bring no size notice of their own.
+    f.form.SetBounds(3, 4, f.form.Width(), f.form.Height());
+    f.form.Hide();
+    f.form.Show();
+    EXPECT_EQ(f.form.Left(), 3);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"show", "resize 296x127", "show"}));
+}
+
+TEST(FormShowing, ProgramSizingOfAShownWindowRunsOnResizeOnce)
+{
+    LoggedForm f;
+    f.form.Show();
+    QApplication::processEvents();
+    f.log.clear();
+    f.form.SetClientWidth(350);
+    f.form.SetClientHeight(200);
+    f.form.SetClientWidth(360);
+    QTest::qWait(50); // the window system's answers to the three requests
+    EXPECT_EQ(f.log,
+              (std::vector<std::string>{"resize 350x127", "resize 350x200", "resize 360x200"}));
+    EXPECT_EQ(f.form.ClientWidth(), 360);
+    EXPECT_EQ(f.form.Widget()->width(), 360);
+}
+
+TEST(FormShowing, UserResizeComesInAsASizeChange)
+{
+    LoggedForm f;
+    f.form.Show();
+    QApplication::processEvents();
+    f.log.clear();
+    f.form.Widget()->resize(420, 240); // as the window manager would
+    QApplication::processEvents();
+    EXPECT_EQ(f.log, (std::vector<std::string>{"resize 420x240"}));
+    EXPECT_EQ(f.form.ClientWidth(), 420);
+    EXPECT_EQ(f.fill->Height(), 240);
+}
+
+TEST(FormShowing, BorderStyleChangeWhileShownRunsOnShowAgain)
+{
+    LoggedForm f;
+    f.form.Show();
+    f.log.clear();
+    f.form.SetBorderStyle(bsSingle);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"show"}));
+    EXPECT_TRUE(f.form.Widget()->isVisible());
+    EXPECT_EQ(f.form.ClientWidth(), 296);
+    // Fixed for the user, not for the program.
+    EXPECT_EQ(f.form.Widget()->minimumSize(), f.form.Widget()->maximumSize());
+    f.form.SetClientWidth(261);
+    EXPECT_EQ(f.form.Widget()->width(), 261);
+}
+
+TEST(FormClose, ActionDecidesWhatHappens)
+{
+    struct Case {
+        const char* name;
+        TCloseAction action;
+        bool visibleAfter;
+    };
+    const Case cases[] = {{"hide", caHide, false}, {"none", caNone, true}};
+    for (const Case& c : cases) {
+        TForm form;
+        int closes = 0;
+        form.OnClose = [&](TObject*, TCloseAction& action) {
+            ++closes;
+            EXPECT_EQ(action, caHide);
+            action = c.action;
+        };
+        form.Show();
+        form.Close();
+        EXPECT_EQ(closes, 1) << c.name;
+        EXPECT_EQ(form.Visible(), c.visibleAfter) << c.name;
+        EXPECT_EQ(form.Widget()->isVisible(), c.visibleAfter) << c.name;
+    }
+}
+
+TEST(FormClose, CloseBoxRunsClose)
+{
+    TForm form;
+    int closes = 0;
+    form.OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form.Show();
+    form.Widget()->close();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST(FormModal, ShowModalRunsUntilClosedWithEventsGoingOn)
+{
+    TForm dialog;
+    std::vector<std::string> log;
+    dialog.OnActivate = [&](TObject*) { log.push_back("activate"); };
+    dialog.OnClose = [&](TObject*, TCloseAction&) { log.push_back("close"); };
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 3)
+            dialog.Close();
+    });
+    ticker.start(5);
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"activate", "close"}));
+    EXPECT_FALSE(dialog.Widget()->isVisible());
+}
+
+TEST(FormModal, OnCloseWithCaNoneKeepsItOpen)
+{
+    TForm dialog;
+    int closes = 0;
+    dialog.OnClose = [&](TObject*, TCloseAction& action) {
+        if (++closes == 1)
+            action = caNone;
+    };
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { dialog.Close(); });
+    ticker.start(5);
+    dialog.ShowModal();
+    EXPECT_EQ(closes, 2);
+}
+
+} // namespace
