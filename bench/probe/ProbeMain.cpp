@@ -1,0 +1,208 @@
+// tarnview-probe: drives the media engine with no window and a silent audio
+// output, and reports on standard output when pictures are ready to show.
+//
+//   tarnview-probe --startup FILE      prints "first-video" (or "first-audio")
+//   tarnview-probe --play FILE         plays in real time to the end
+//   tarnview-probe --control --start=SEC --paused=0|1 FILE
+//       prints "ready <pts>", then answers "seek <sec>", "step" and
+//       "backstep" with "frame <pts>" each, until "quit" or the end of input.
+//
+// Everything else goes to standard error.
+
+#include "media/engine/Engine.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+using namespace tarnview::media;
+
+namespace {
+
+class ProbeListener final : public DeviceListener {
+public:
+    void deviceReachedEnd() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+    void deviceFailed(MediaError error) override
+    {
+        std::cerr << "tarnview-probe: " << error.text() << '\n';
+        deviceReachedEnd();
+    }
+    void waitForEnd()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ended; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+};
+
+// Keeps the last picture handed over; the device calls it before a seek or a
+// step returns, so the picture is ready to show when the command returns.
+class ProbeSink final : public VideoSink {
+public:
+    void showFrame(std::shared_ptr<const VideoFrame> frame) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_frame = std::move(frame);
+    }
+    std::shared_ptr<const VideoFrame> frame() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frame;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const VideoFrame> m_frame;
+};
+
+struct Options {
+    enum class Mode { Startup, Play, Control } mode = Mode::Startup;
+    double start = 0;
+    bool paused = true;
+    std::string file;
+};
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options options;
+    bool haveMode = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--startup" || argument == "--play" || argument == "--control") {
+            options.mode = argument == "--startup" ? Options::Mode::Startup
+                           : argument == "--play"  ? Options::Mode::Play
+                                                   : Options::Mode::Control;
+            haveMode = true;
+        } else if (argument.rfind("--start=", 0) == 0) {
+            options.start = std::stod(argument.substr(8));
+        } else if (argument.rfind("--paused=", 0) == 0) {
+            options.paused = argument.substr(9) != "0";
+        } else if (argument.rfind("--", 0) != 0 && options.file.empty()) {
+            options.file = argument;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!haveMode || options.file.empty())
+        return std::nullopt;
+    return options;
+}
+
+void say(const std::string& line)
+{
+    std::fputs((line + '\n').c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string seconds(std::chrono::microseconds time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(time.count()) / 1e6);
+    return text;
+}
+
+// The time of the picture on screen; the place itself for sound only.
+std::string shownTime(const MediaDevice& device, const ProbeSink& sink)
+{
+    if (auto frame = sink.frame())
+        return seconds(frame->time);
+    return seconds(device.position());
+}
+
+Milliseconds toPlace(double secondsValue)
+{
+    return Milliseconds{std::llround(secondsValue * 1000)};
+}
+
+int startup(MediaDevice& device, ProbeSink& sink)
+{
+    if (device.hasVideo()) {
+        device.setVideoSink(&sink);
+        say("first-video");
+        return 0;
+    }
+    // Sound only: the clock moves once the output has taken the first samples.
+    device.play();
+    while (device.position() <= Milliseconds{0} && device.playing())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    say("first-audio");
+    return 0;
+}
+
+int control(MediaDevice& device, ProbeSink& sink, const Options& options)
+{
+    device.setVideoSink(&sink);
+    bool paused = options.paused;
+    device.seek(toPlace(options.start));
+    say("ready " + shownTime(device, sink));
+    if (!paused)
+        device.play();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "quit")
+            break;
+        if (line.rfind("seek ", 0) == 0) {
+            device.seek(toPlace(std::stod(line.substr(5))));
+            say("frame " + shownTime(device, sink));
+            if (!paused)
+                device.play();
+        } else if (line == "step" || line == "backstep") {
+            device.step(line == "step" ? 1 : -1);
+            paused = true;
+            say("frame " + shownTime(device, sink));
+        } else {
+            std::cerr << "tarnview-probe: unknown command '" << line << "'\n";
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::cerr << "usage: tarnview-probe --startup FILE | --play FILE |\n"
+                     "       tarnview-probe --control --start=SEC --paused=0|1 FILE\n";
+        return 2;
+    }
+    ProbeListener listener;
+    ProbeSink sink; // outlives the device, which may still show a picture
+    auto opened = Engine::open(options->file, listener, DeviceOptions{.silentAudio = true});
+    if (auto* error = std::get_if<MediaError>(&opened)) {
+        std::cerr << "tarnview-probe: " << error->text() << '\n';
+        return 1;
+    }
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    try {
+        switch (options->mode) {
+        case Options::Mode::Startup:
+            return startup(device, sink);
+        case Options::Mode::Play:
+            device.setVideoSink(&sink);
+            device.play();
+            listener.waitForEnd();
+            return 0;
+        case Options::Mode::Control:
+            return control(device, sink, *options);
+        }
+    } catch (const std::exception& failure) {
+        std::cerr << "tarnview-probe: " << failure.what() << '\n';
+    }
+    return 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "media/engine/AudioRing.h"
+#include "media/engine/PlaybackClock.h"
+
+#include <memory>
+
+namespace tarnview::media {
+
+// Drains the audio ring in real time and tells the clock when the samples it
+// takes will be heard. An SDL2 device when one opens; otherwise a silent
+// output that keeps the same timing, since no audio device is not an error.
+class AudioOutput {
+public:
+    enum class Kind { Device, Silent };
+    static std::unique_ptr<AudioOutput> open(AudioRing& ring, PlaybackClock& clock, Kind kind);
+
+    virtual ~AudioOutput() = default;
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    virtual void start() = 0;
+    // On return no samples are taken until the next start().
+    virtual void pause() = 0;
+
+protected:
+    AudioOutput(AudioRing& ring, PlaybackClock& clock) : m_ring(ring), m_clock(clock) {}
+
+    // Fills |out| with |frames| frames from the ring, silence where it runs
+    // dry; the first of them will be heard after |latency|.
+    void render(float* out, std::size_t frames, std::chrono::microseconds latency);
+
+    AudioRing& m_ring;
+
+private:
+    PlaybackClock& m_clock;
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tarnview::media {
+
+// Decoded audio (interleaved float samples) between the audio decoder thread
+// and the output, which drains it in real time. The ring knows the media time
+// of its oldest sample; what is written to a non-empty ring continues it.
+class AudioRing {
+public:
+    using Microseconds = std::chrono::microseconds;
+
+    AudioRing(int channels, int sampleRate, std::size_t capacityFrames);
+
+    int channels() const { return m_channels; }
+    int sampleRate() const { return m_sampleRate; }
+
+    // Appends what fits and returns the number of frames taken.
+    std::size_t write(const float* samples, std::size_t frames, Microseconds time);
+    struct Read {
+        std::size_t frames = 0;
+        Microseconds time{}; // of the first frame read
+    };
+    Read read(float* out, std::size_t frames);
+    // Drops the frames before |time|; all of them when they all are.
+    void dropBefore(Microseconds time);
+    void clear();
+
+    std::size_t freeFrames() const;
+    std::optional<Microseconds> frontTime() const;
+    Microseconds durationOf(std::size_t frames) const;
+
+private:
+    Microseconds timeAtRead() const; // needs m_mutex
+
+    const int m_channels;
+    const int m_sampleRate;
+    mutable std::mutex m_mutex;      // leaf lock; the output callback takes it briefly
+    std::vector<float> m_samples;    // guarded by m_mutex
+    std::size_t m_readFrame = 0;     // guarded by m_mutex
+    std::size_t m_frames = 0;        // guarded by m_mutex
+    Microseconds m_baseTime{};       // guarded by m_mutex: time at the read position...
+    std::size_t m_readSinceBase = 0; // guarded by m_mutex: ...plus this many frames
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,648 @@
+#include "media/engine/Engine.h"
+
+#include <algorithm>
+
+namespace tarnview::media {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Recently decoded pictures kept for steps back: about 15 frames of 1080p,
+// 80 of 576p. Peak memory while playing 1080p stays below a typical player's.
+constexpr std::size_t kFrameCacheBytes = 48 * 1024 * 1024;
+// A forward seek this short decodes on from the current picture rather than
+// from a keyframe (slow motion moves 50 ms, the seek bar's keys 100 ms).
+constexpr Microseconds kForwardDecodeLimit = 600ms;
+// A random seek decodes every frame of this stretch before the target (and
+// may leave out non-reference frames before it): more than the gap between
+// any two frames of a constant-rate stream.
+constexpr int kFullDecodeFrames = 3;
+// Packets the demuxer reads ahead: this much time of each stream...
+constexpr Microseconds kReadAhead = 1s;
+// ...or this many bytes of one stream, or of both together.
+constexpr std::size_t kReadAheadBytes = 8 * 1024 * 1024;
+constexpr std::size_t kReadAheadTotalBytes = 16 * 1024 * 1024;
+// Audio decoded ahead of the output.
+constexpr Microseconds kAudioRingLength = 500ms;
+// Resuming may drop this much sound rather than seek the demuxer again.
+constexpr Microseconds kAudioResumeSlack = 100ms;
+// The longest a worker sleeps before it looks at the clock again.
+constexpr Microseconds kClockPoll = 10ms;
+
+Milliseconds toMilliseconds(Microseconds time)
+{
+    return std::chrono::floor<Milliseconds>(time);
+}
+
+// The place that shows |frame|: its time, rounded up to a whole millisecond so
+// that seeking there shows the same frame.
+Milliseconds placeOf(const VideoFrame& frame)
+{
+    return std::chrono::ceil<Milliseconds>(frame.time);
+}
+
+// Drops what comes before |floor| from the front of |chunk|; false when
+// nothing is left.
+bool trimChunk(AudioDecoder::Chunk& chunk, Microseconds floor, int channels, int sampleRate)
+{
+    if (chunk.time >= floor)
+        return true;
+    const auto frames = chunk.samples.size() / static_cast<std::size_t>(channels);
+    const auto early =
+        static_cast<std::size_t>((floor - chunk.time).count() * sampleRate / 1'000'000);
+    if (early >= frames)
+        return false;
+    chunk.samples.erase(chunk.samples.begin(),
+                        chunk.samples.begin() + static_cast<std::ptrdiff_t>(early * channels));
+    chunk.time = floor;
+    return true;
+}
+
+} // namespace
+
+Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,
+                                                  DeviceListener& listener, DeviceOptions options)
+{
+    auto file = MediaFile::open(path);
+    if (auto* failure = std::get_if<MediaError>(&file))
+        return *failure;
+    std::unique_ptr<Engine> engine(
+        new Engine(path, listener, std::move(std::get<MediaFile>(file))));
+    if (auto failure = engine->openDecoders(options))
+        return *failure;
+    if (engine->m_video) {
+        // The first picture, without waiting for the second: the place is 0.
+        const auto first = engine->m_video->peek([&] { return engine->videoPacketNow(); });
+        if (first.status != VideoDecoder::Status::Frame)
+            return MediaError{MediaErrorKind::CorruptData, path,
+                              "damaged or truncated data: no picture can be decoded"};
+    }
+    if (engine->m_video)
+        engine->show(engine->m_video->take());
+    engine->startWorkers();
+    return std::unique_ptr<MediaDevice>(std::move(engine));
+}
+
+Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
+    : m_path(path), m_listener(listener), m_file(std::move(file)), m_cache(kFrameCacheBytes)
+{
+}
+
+std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
+{
+    if (m_file.videoStream()) {
+        auto video = VideoDecoder::open(m_file, m_cache, m_path);
+        if (auto* failure = std::get_if<MediaError>(&video))
+            return *failure;
+        m_video = std::move(std::get<std::unique_ptr<VideoDecoder>>(video));
+    }
+    if (m_file.audioStream()) {
+        auto audio = AudioDecoder::open(m_file, m_path);
+        if (auto* failure = std::get_if<MediaError>(&audio)) {
+            if (!m_video)
+                return *failure;
+            m_file.audioStream()->discard = AVDISCARD_ALL; // the picture plays on, silent
+        } else {
+            m_audio = std::move(std::get<std::unique_ptr<AudioDecoder>>(audio));
+            const auto frames = static_cast<std::size_t>(kAudioRingLength.count() *
+                                                         m_audio->sampleRate() / 1'000'000);
+            m_ring =
+                std::make_unique<AudioRing>(m_audio->channels(), m_audio->sampleRate(), frames);
+            m_output = AudioOutput::open(*m_ring, m_clock,
+                                         options.silentAudio ? AudioOutput::Kind::Silent
+                                                             : AudioOutput::Kind::Device);
+        }
+    }
+    return std::nullopt;
+}
+
+void Engine::startWorkers()
+{
+    m_gate.setWorkerCount(1 + (m_video ? 1 : 0) + (m_audio ? 1 : 0));
+    m_workers.emplace_back([this] { runWorker(&Engine::demuxStep); });
+    if (m_video)
+        m_workers.emplace_back([this] { runWorker(&Engine::videoStep); });
+    if (m_audio)
+        m_workers.emplace_back([this] { runWorker(&Engine::audioStep); });
+    parkWorkers();
+}
+
+Engine::~Engine()
+{
+    m_gate.shutdown([this] {
+        m_videoPackets.interrupt(true);
+        m_audioPackets.interrupt(true);
+    });
+    for (auto& worker : m_workers)
+        worker.join();
+    if (m_output)
+        m_output->pause();
+}
+
+Milliseconds Engine::length() const
+{
+    return toMilliseconds(m_file.length());
+}
+
+VideoSize Engine::naturalSize() const
+{
+    return m_video ? m_video->displaySize() : VideoSize{};
+}
+
+Milliseconds Engine::position() const
+{
+    if (m_playing.load())
+        return std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length());
+    return Milliseconds{m_positionMs.load()};
+}
+
+// --- commands ---------------------------------------------------------------
+
+void Engine::play()
+{
+    if (m_playing.load())
+        return;
+    parkWorkers();
+    const Microseconds start{Milliseconds{m_positionMs.load()}};
+    if (start >= m_file.length()) {
+        m_listener.deviceReachedEnd();
+        return;
+    }
+    if (m_video)
+        prepareVideoForPlay();
+    settleAudioAt(start);
+    if (m_audio && !audioCanResumeAt(start)) {
+        // The sound is ahead of the picture (after steps back): read both again.
+        if (m_video)
+            show(decodeFromKeyframe(start, m_video->frameDuration() * kFullDecodeFrames));
+        else
+            seekDemuxer(m_file.audioStream(), start);
+        settleAudioAt(start);
+    }
+    {
+        std::lock_guard lock(m_endMutex);
+        m_finished = 0;
+        m_videoReported = false;
+        m_audioReported = false;
+        m_clock.start(start);
+        m_playing = true;
+    }
+    if (m_output)
+        m_output->start();
+    m_gate.open();
+}
+
+void Engine::halt()
+{
+    {
+        std::lock_guard lock(m_endMutex);
+        if (m_playing.load()) {
+            m_positionMs =
+                std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
+            m_playing = false;
+        }
+    }
+    if (m_output)
+        m_output->pause();
+    parkWorkers();
+}
+
+void Engine::seek(Milliseconds target)
+{
+    halt();
+    const Milliseconds place = std::clamp(target, Milliseconds{0}, length());
+    const Microseconds time{place};
+    if (m_video) {
+        m_cache.setFocus(time);
+        FramePtr frame = m_cache.frameAt(time);
+        if (!frame)
+            frame = decodeTo(time, m_video->frameDuration() * kFullDecodeFrames);
+        show(frame);
+    } else {
+        seekDemuxer(m_file.audioStream(), time);
+    }
+    settleAudioAt(time);
+    m_positionMs = place.count();
+}
+
+void Engine::step(int frames)
+{
+    if (!m_video || frames == 0)
+        return;
+    halt();
+    FramePtr current = shown();
+    for (int i = 0; i < std::abs(frames) && current; ++i) {
+        FramePtr next = frames > 0 ? stepForwardFrom(current) : stepBackFrom(current);
+        if (!next)
+            break;
+        current = std::move(next);
+    }
+    if (!current)
+        return;
+    show(current);
+    const Milliseconds place = std::min(placeOf(*current), length());
+    settleAudioAt(Microseconds{place});
+    m_positionMs = place.count();
+}
+
+void Engine::setVideoSink(VideoSink* sink)
+{
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = sink;
+    if (m_sink && m_shown)
+        m_sink->showFrame(m_shown);
+}
+
+// --- positioning, on the controlling thread with the workers parked ----------
+
+void Engine::parkWorkers()
+{
+    m_gate.close([this] {
+        m_videoPackets.interrupt(true);
+        m_audioPackets.interrupt(true);
+    });
+    m_videoPackets.interrupt(false);
+    m_audioPackets.interrupt(false);
+}
+
+// The frame at |target|, decoded on from the current picture when that is
+// near, otherwise from the keyframe before; frames within |fullDecodeSpan|
+// before the target are all decoded (and cached), earlier non-reference
+// frames are left out. The decoder stands right after the frame returned.
+Engine::FramePtr Engine::decodeTo(Microseconds target, Microseconds fullDecodeSpan)
+{
+    if (canDecodeForwardTo(target))
+        return decodeForwardTo(target);
+    return decodeFromKeyframe(target, fullDecodeSpan);
+}
+
+Engine::FramePtr Engine::decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan)
+{
+    const Microseconds skipBefore = target - fullDecodeSpan;
+    seekDemuxer(m_file.videoStream(), target);
+    m_video->skipNonReferenceBefore(skipBefore);
+    FramePtr frame = decodeForwardTo(target);
+    if (frame && frame->time < skipBefore && frame->time < target) {
+        // A frame left out might have been the one at the target.
+        seekDemuxer(m_file.videoStream(), target);
+        frame = decodeForwardTo(target);
+    }
+    return frame;
+}
+
+Engine::FramePtr Engine::decodeForwardTo(Microseconds target)
+{
+    FramePtr best = m_video->previous();
+    for (;;) {
+        const auto next = m_video->peek([this] { return videoPacketNow(); });
+        if (next.status != VideoDecoder::Status::Frame)
+            break;
+        if (next.frame->time > target && best)
+            break;
+        best = m_video->take();
+    }
+    return best;
+}
+
+bool Engine::canDecodeForwardTo(Microseconds target) const
+{
+    const FramePtr& previous = m_video->previous();
+    if (!previous || previous->time > target)
+        return false;
+    if (target - previous->time <= kForwardDecodeLimit)
+        return true;
+    // No keyframe between here and the target: a seek would land behind us.
+    AVStream* stream = m_file.videoStream();
+    const int index =
+        av_index_search_timestamp(stream, m_file.streamTime(stream, target), AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* keyframe = index < 0 ? nullptr : avformat_index_get_entry(stream, index);
+    return keyframe && m_file.mediaTime(stream, keyframe->timestamp) <= previous->time;
+}
+
+void Engine::seekDemuxer(AVStream* stream, Microseconds target)
+{
+    AVFormatContext* format = m_file.format();
+    if (av_seek_frame(format, stream->index, m_file.streamTime(stream, target),
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time,
+                      AVSEEK_FLAG_BACKWARD);
+    m_videoPackets.clear();
+    m_audioPackets.clear();
+    m_demuxEnded = false;
+    m_audioMustReset = true;
+    if (m_video)
+        m_video->flush();
+}
+
+Engine::FramePtr Engine::stepForwardFrom(const FramePtr& current)
+{
+    if (FramePtr next = m_cache.nextOf(current->time))
+        return next;
+    const FramePtr& previous = m_video->previous();
+    if (!previous || previous->time != current->time)
+        decodeTo(current->time, m_video->frameDuration() * kFullDecodeFrames);
+    const auto next = m_video->peek([this] { return videoPacketNow(); });
+    if (next.status != VideoDecoder::Status::Frame)
+        return nullptr;
+    return m_video->take();
+}
+
+Engine::FramePtr Engine::stepBackFrom(const FramePtr& current)
+{
+    if (FramePtr previous = m_cache.previousOf(current->time))
+        return previous;
+    // A miss: decode the stretch before, filling the cache so that the next
+    // steps back hit.
+    m_cache.setFocus(current->time);
+    FramePtr previous = decodeTo(current->time - 1us, m_cache.span(*current));
+    if (!previous || previous->time >= current->time)
+        return nullptr;
+    return previous;
+}
+
+// Brings the sound to |time| after the picture moved there: drops what was
+// decoded before it, or starts afresh when the demuxer moved.
+void Engine::settleAudioAt(Microseconds time)
+{
+    if (!m_audio)
+        return;
+    if (m_audioMustReset) {
+        m_audio->flush();
+        m_ring->clear();
+        m_audioChunks.clear();
+        m_audioInputEnded = false;
+        m_audioMustReset = false;
+    }
+    m_audioFloor = time;
+    m_ring->dropBefore(time);
+    while (!m_audioChunks.empty() &&
+           !trimChunk(m_audioChunks.front(), time, m_audio->channels(), m_audio->sampleRate()))
+        m_audioChunks.pop_front();
+    m_audioPackets.dropEndingBefore(m_file.streamTime(m_file.audioStream(), time));
+}
+
+bool Engine::audioCanResumeAt(Microseconds time) const
+{
+    std::optional<Microseconds> front = m_ring->frontTime();
+    if (!front && !m_audioChunks.empty())
+        front = m_audioChunks.front().time;
+    if (!front)
+        if (auto timestamp = m_audioPackets.frontTimestamp())
+            front = m_file.mediaTime(m_file.audioStream(), *timestamp);
+    if (!front)
+        front = m_demuxEnded ? m_file.length() : m_lastDemuxed;
+    return *front <= time + kAudioResumeSlack;
+}
+
+// Playing goes on from the picture shown. After steps back the decoder stands
+// further on; the frames in between come from the cache when it has them all.
+void Engine::prepareVideoForPlay()
+{
+    const FramePtr current = shown();
+    if (!current)
+        return;
+    const FramePtr& previous = m_video->previous();
+    if (previous && previous->time == current->time)
+        return;
+    if (previous && current->time < previous->time) {
+        Microseconds time = current->time;
+        while (const FramePtr next = m_cache.nextOf(time)) {
+            time = next->time;
+            if (time >= previous->time)
+                return;
+        }
+    }
+    decodeTo(current->time, m_video->frameDuration() * kFullDecodeFrames);
+}
+
+// The next video packet for the controlling thread, reading the file itself.
+PacketQueue::Popped Engine::videoPacketNow()
+{
+    for (;;) {
+        auto popped = m_videoPackets.pop(PacketQueue::Wait::NonBlocking);
+        if (popped.status != PacketQueue::PopStatus::Empty)
+            return popped;
+        demuxOnePacket();
+    }
+}
+
+void Engine::demuxOnePacket()
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        throw std::bad_alloc();
+    if (av_read_frame(m_file.format(), packet.get()) < 0) {
+        // The end, or data too damaged to read on: either way nothing follows.
+        m_demuxEnded = true;
+        m_videoPackets.pushEndOfStream();
+        m_audioPackets.pushEndOfStream();
+        return;
+    }
+    AVStream* stream = m_file.format()->streams[packet->stream_index];
+    if (packet->pts != AV_NOPTS_VALUE)
+        m_lastDemuxed = m_file.mediaTime(stream, packet->pts);
+    if (stream == m_file.videoStream() && m_video)
+        m_videoPackets.push(std::move(packet));
+    else if (stream == m_file.audioStream() && m_audio)
+        m_audioPackets.push(std::move(packet));
+}
+
+// --- either side -------------------------------------------------------------
+
+void Engine::show(const FramePtr& frame)
+{
+    if (!frame)
+        return;
+    m_cache.setFocus(frame->time);
+    std::lock_guard lock(m_sinkMutex);
+    m_shown = frame;
+    if (m_sink)
+        m_sink->showFrame(frame);
+}
+
+Engine::FramePtr Engine::shown() const
+{
+    std::lock_guard lock(m_sinkMutex);
+    return m_shown;
+}
+
+void Engine::finishStream(StreamBit stream)
+{
+    const unsigned present = (m_video ? kVideoBit : 0u) | (m_audio ? kAudioBit : 0u);
+    bool reachedEnd = false;
+    {
+        std::lock_guard lock(m_endMutex);
+        m_finished |= stream;
+        if (m_playing.load() && m_finished == present) {
+            m_playing = false;
+            m_positionMs = length().count();
+            reachedEnd = true;
+        }
+    }
+    if (!reachedEnd)
+        return;
+    m_gate.closeFromWorker();
+    if (m_output)
+        m_output->pause();
+    m_listener.deviceReachedEnd();
+}
+
+// --- workers -----------------------------------------------------------------
+
+void Engine::failPlaying(MediaError error)
+{
+    {
+        std::lock_guard lock(m_endMutex);
+        if (!m_playing.load())
+            return;
+        m_positionMs = std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
+        m_playing = false;
+    }
+    m_gate.closeFromWorker();
+    if (m_output)
+        m_output->pause();
+    m_listener.deviceFailed(std::move(error));
+}
+
+void Engine::runWorker(void (Engine::*work)())
+{
+    while (m_gate.waitUntilOpen()) {
+        try {
+            (this->*work)();
+        } catch (const std::exception& failure) {
+            failPlaying(MediaError{MediaErrorKind::DeviceFailure, m_path,
+                                   std::string("playing stopped: ") + failure.what()});
+            m_gate.waitUntilClosed();
+        }
+    }
+}
+
+void Engine::demuxStep()
+{
+    if (m_demuxEnded) {
+        m_gate.waitUntilClosed();
+        return;
+    }
+    const int64_t videoAhead = m_video ? m_file.streamTime(m_file.videoStream(), kReadAhead) -
+                                             m_file.streamTime(m_file.videoStream(), 0us)
+                                       : 0;
+    const int64_t audioAhead = m_audio ? m_file.streamTime(m_file.audioStream(), kReadAhead) -
+                                             m_file.streamTime(m_file.audioStream(), 0us)
+                                       : 0;
+    const bool videoFull = !m_video || m_videoPackets.enough(videoAhead, kReadAheadBytes);
+    const bool audioFull = !m_audio || m_audioPackets.enough(audioAhead, kReadAheadBytes);
+    const bool tooMuch = m_videoPackets.bytes() + m_audioPackets.bytes() >= kReadAheadTotalBytes;
+    if ((videoFull && audioFull) || tooMuch) {
+        m_gate.sleepFor(kClockPoll);
+        return;
+    }
+    demuxOnePacket();
+}
+
+void Engine::videoStep()
+{
+    if (m_videoReported) {
+        m_gate.waitUntilClosed();
+        return;
+    }
+    // After steps back the frames up to the decoder's come from the cache.
+    const FramePtr current = shown();
+    const FramePtr& previous = m_video->previous();
+    FramePtr cached;
+    if (current && previous && current->time < previous->time)
+        cached = m_cache.nextOf(current->time);
+    if (cached) {
+        if (waitForClock(cached->time))
+            show(cached);
+        return;
+    }
+    const auto next =
+        m_video->peek([this] { return m_videoPackets.pop(PacketQueue::Wait::Blocking); });
+    switch (next.status) {
+    case VideoDecoder::Status::Interrupted:
+        return;
+    case VideoDecoder::Status::Frame:
+        if (waitForClock(next.frame->time))
+            show(m_video->take());
+        return;
+    case VideoDecoder::Status::Failed:
+        m_videoReported = true;
+        failPlaying(
+            MediaError{MediaErrorKind::CorruptData, m_path, "damaged video data: playing stopped"});
+        return;
+    case VideoDecoder::Status::EndOfStream:
+        if (current && !waitForClock(current->time + current->duration))
+            return;
+        m_videoReported = true;
+        finishStream(kVideoBit);
+        return;
+    }
+}
+
+void Engine::audioStep()
+{
+    const int channels = m_audio->channels();
+    if (!m_audioChunks.empty()) {
+        auto& chunk = m_audioChunks.front();
+        if (!trimChunk(chunk, m_audioFloor, channels, m_audio->sampleRate())) {
+            m_audioChunks.pop_front();
+            return;
+        }
+        const std::size_t frames = chunk.samples.size() / static_cast<std::size_t>(channels);
+        const std::size_t written = m_ring->write(chunk.samples.data(), frames, chunk.time);
+        if (written == frames) {
+            m_audioChunks.pop_front();
+            return;
+        }
+        chunk.samples.erase(chunk.samples.begin(),
+                            chunk.samples.begin() +
+                                static_cast<std::ptrdiff_t>(written * channels));
+        chunk.time += m_ring->durationOf(written);
+        m_gate.sleepFor(kClockPoll); // the ring is full: wait for the output to drain it
+        return;
+    }
+    if (m_audioReported) {
+        m_gate.waitUntilClosed();
+        return;
+    }
+    if (m_audioInputEnded) {
+        if (m_ring->frontTime()) {
+            m_gate.sleepFor(kClockPoll);
+            return;
+        }
+        m_audioReported = true;
+        finishStream(kAudioBit);
+        return;
+    }
+    std::vector<AudioDecoder::Chunk> chunks;
+    auto popped = m_audioPackets.pop(PacketQueue::Wait::Blocking);
+    switch (popped.status) {
+    case PacketQueue::PopStatus::Packet:
+        m_audio->decode(popped.packet.get(), chunks);
+        break;
+    case PacketQueue::PopStatus::EndOfStream:
+        m_audio->decode(nullptr, chunks);
+        m_audioInputEnded = true;
+        break;
+    case PacketQueue::PopStatus::Empty:
+    case PacketQueue::PopStatus::Interrupted:
+        return;
+    }
+    for (auto& chunk : chunks)
+        m_audioChunks.push_back(std::move(chunk));
+}
+
+// Sleeps until the clock reaches |time|; false when the gate closed first.
+bool Engine::waitForClock(Microseconds time)
+{
+    for (;;) {
+        const Microseconds early = time - m_clock.now();
+        if (early <= 0us)
+            return m_gate.isOpen();
+        if (!m_gate.sleepFor(std::min(early, kClockPoll)))
+            return false;
+    }
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "media/MediaDevice.h"
+#include "media/engine/AudioDecoder.h"
+#include "media/engine/AudioOutput.h"
+#include "media/engine/AudioRing.h"
+#include "media/engine/FrameCache.h"
+#include "media/engine/MediaFile.h"
+#include "media/engine/PacketQueue.h"
+#include "media/engine/PlaybackClock.h"
+#include "media/engine/ThreadGate.h"
+#include "media/engine/VideoDecoder.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tarnview::media {
+
+// The FFmpeg playback device. While playing, a demuxer thread fills the packet
+// queues, a video thread decodes and presents pictures at their time, and an
+// audio thread decodes into the ring that the audio output drains. Commands
+// come from one controlling thread; every command but play() first parks the
+// workers (ThreadGate), then seeks and steps on the caller's thread with the
+// decoders as they stand: a small forward seek decodes on from there, a step
+// back or a seek to a place just decoded comes from the frame cache.
+class Engine final : public MediaDevice {
+public:
+    static Result<std::unique_ptr<MediaDevice>>
+    open(const std::filesystem::path& path, DeviceListener& listener, DeviceOptions options = {});
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Milliseconds length() const override;
+    bool hasVideo() const override { return m_video != nullptr; }
+    VideoSize naturalSize() const override;
+    Milliseconds position() const override;
+    bool playing() const override { return m_playing.load(); }
+    void play() override;
+    void halt() override;
+    void seek(Milliseconds target) override;
+    void step(int frames) override;
+    void setVideoSink(VideoSink* sink) override;
+
+private:
+    using FramePtr = std::shared_ptr<const VideoFrame>;
+    enum StreamBit : unsigned { kVideoBit = 1, kAudioBit = 2 };
+
+    Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
+    std::optional<MediaError> openDecoders(DeviceOptions options);
+    void startWorkers();
+
+    // Controlling thread, workers parked.
+    void parkWorkers();
+    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan);
+    FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan);
+    FramePtr decodeForwardTo(Microseconds target);
+    bool canDecodeForwardTo(Microseconds target) const;
+    void seekDemuxer(AVStream* stream, Microseconds target);
+    FramePtr stepForwardFrom(const FramePtr& current);
+    FramePtr stepBackFrom(const FramePtr& current);
+    void settleAudioAt(Microseconds time);
+    bool audioCanResumeAt(Microseconds time) const;
+    void prepareVideoForPlay();
+    PacketQueue::Popped videoPacketNow();
+    void demuxOnePacket();
+
+    // Either side.
+    void show(const FramePtr& frame);
+    FramePtr shown() const;
+    void finishStream(StreamBit stream);
+    void failPlaying(MediaError error);
+
+    // Worker steps.
+    void demuxStep();
+    void videoStep();
+    void audioStep();
+    bool waitForClock(Microseconds time);
+    void runWorker(void (Engine::*work)());
+
+    const std::filesystem::path m_path;
+    DeviceListener& m_listener;
+    MediaFile m_file;
+    FrameCache m_cache;
+    std::unique_ptr<VideoDecoder> m_video;
+    std::unique_ptr<AudioDecoder> m_audio;
+    PacketQueue m_videoPackets;
+    PacketQueue m_audioPackets;
+    PlaybackClock m_clock;
+    std::unique_ptr<AudioRing> m_ring;
+    std::unique_ptr<AudioOutput> m_output;
+    ThreadGate m_gate;
+
+    std::atomic<bool> m_playing = false;
+    std::atomic<int64_t> m_positionMs = 0; // the place while not playing
+
+    std::mutex m_endMutex;   // leaf lock: ending playing from a worker
+    unsigned m_finished = 0; // guarded by m_endMutex: streams played to their end
+
+    mutable std::mutex m_sinkMutex; // leaf lock; the sink only stores the frame
+    VideoSink* m_sink = nullptr;    // guarded by m_sinkMutex
+    FramePtr m_shown;               // guarded by m_sinkMutex
+
+    // Owned by the worker named, or by the controlling thread while parked.
+    bool m_demuxEnded = false;                     // demuxer
+    Microseconds m_lastDemuxed{};                  // demuxer: time of the packet read last
+    bool m_audioMustReset = false;                 // controlling thread: the demuxer moved
+    bool m_videoReported = false;                  // video thread
+    std::deque<AudioDecoder::Chunk> m_audioChunks; // audio thread: decoded, not in the ring
+    Microseconds m_audioFloor{};                   // audio thread: samples before it are dropped
+    bool m_audioInputEnded = false;                // audio thread
+    bool m_audioReported = false;                  // audio thread
+
+    // Last: started once everything above exists, joined first.
+    std::vector<std::jthread> m_workers;
+};
+
+} // namespace tarnview::media

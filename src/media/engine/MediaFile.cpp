@@ -1,0 +1,154 @@
+#include "media/engine/MediaFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace tarnview::media {
+
+namespace {
+
+MediaError error(MediaErrorKind kind, const std::filesystem::path& path, std::string reason)
+{
+    return MediaError{kind, path, std::move(reason)};
+}
+
+// Rejects what is not a readable, non-empty regular file before libavformat
+// sees it, so that each case gets its own reason.
+std::optional<MediaError> checkFile(const std::filesystem::path& path)
+{
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return error(MediaErrorKind::MissingFile, path, "no such file");
+    if (code)
+        return error(MediaErrorKind::DeviceFailure, path, "cannot read: " + code.message());
+    if (status.type() == std::filesystem::file_type::directory)
+        return error(MediaErrorKind::NotAFile, path, "is a folder, not a file");
+    if (status.type() != std::filesystem::file_type::regular)
+        return error(MediaErrorKind::NotAFile, path, "is not a regular file");
+    if (std::filesystem::file_size(path, code) == 0 && !code)
+        return error(MediaErrorKind::EmptyFile, path, "the file is empty");
+    return std::nullopt;
+}
+
+// Whether the content, ignoring the file's name, looks like a format that
+// libavformat knows: tells damaged data from data of no known format.
+const AVInputFormat* recogniseContent(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(64 * 1024 + AVPROBE_PADDING_SIZE, 0);
+    in.read(reinterpret_cast<char*>(head.data()), 64 * 1024);
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = head.data();
+    probe.buf_size = static_cast<int>(in.gcount());
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    return score >= AVPROBE_SCORE_MAX / 4 ? format : nullptr;
+}
+
+// The codec's name, or its tag when libavcodec does not know it at all.
+std::string codecName(const AVCodecParameters* parameters)
+{
+    if (parameters->codec_id == AV_CODEC_ID_NONE && parameters->codec_tag != 0) {
+        char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+        return av_fourcc_make_string(tag, parameters->codec_tag);
+    }
+    return avcodec_get_name(parameters->codec_id);
+}
+
+bool isAttachedPicture(const AVStream* stream)
+{
+    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+} // namespace
+
+Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
+{
+    if (auto failure = checkFile(path))
+        return *failure;
+
+    MediaFile file;
+    AVFormatContext* raw = nullptr;
+    if (const int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0) {
+        if (code != AVERROR_INVALIDDATA)
+            return error(MediaErrorKind::DeviceFailure, path, "cannot read: " + averrorText(code));
+        if (const AVInputFormat* format = recogniseContent(path))
+            return error(MediaErrorKind::CorruptData, path,
+                         std::string("damaged or truncated ") + format->name + " data");
+        return error(MediaErrorKind::UnknownFormat, path, "unknown format");
+    }
+    file.m_format.reset(raw);
+    if (const int code = avformat_find_stream_info(raw, nullptr); code < 0)
+        return error(MediaErrorKind::CorruptData, path,
+                     "damaged or truncated data: " + averrorText(code));
+
+    std::string missingDecoder;
+    int64_t bestPixels = -1;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        AVStream* stream = raw->streams[i];
+        stream->discard = AVDISCARD_ALL;
+        const AVCodecParameters* parameters = stream->codecpar;
+        const bool video =
+            parameters->codec_type == AVMEDIA_TYPE_VIDEO && !isAttachedPicture(stream);
+        const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (!video && !audio)
+            continue;
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        if (!decoder) {
+            if (missingDecoder.empty())
+                missingDecoder = codecName(parameters);
+            continue;
+        }
+        if (video) {
+            const int64_t pixels = int64_t{parameters->width} * parameters->height;
+            if (pixels > bestPixels) {
+                bestPixels = pixels;
+                file.m_videoIndex = static_cast<int>(i);
+                file.m_videoDecoder = decoder;
+            }
+        } else if (file.m_audioIndex < 0) {
+            file.m_audioIndex = static_cast<int>(i);
+            file.m_audioDecoder = decoder;
+        }
+    }
+    if (file.m_videoIndex < 0 && file.m_audioIndex < 0) {
+        if (!missingDecoder.empty())
+            return error(MediaErrorKind::UnsupportedCodec, path,
+                         "no decoder for '" + missingDecoder + "'");
+        return error(MediaErrorKind::NoPlayableStream, path, "no audio or video stream");
+    }
+    for (AVStream* chosen : {file.videoStream(), file.audioStream()})
+        if (chosen)
+            chosen->discard = AVDISCARD_DEFAULT;
+
+    file.m_startTime = raw->start_time == AV_NOPTS_VALUE ? 0 : raw->start_time;
+    int64_t length = raw->duration > 0 ? raw->duration : 0;
+    if (length == 0) {
+        for (AVStream* chosen : {file.videoStream(), file.audioStream()})
+            if (chosen && chosen->duration > 0)
+                length = std::max(length, av_rescale_q(chosen->duration, chosen->time_base,
+                                                       AVRational{1, AV_TIME_BASE}));
+    }
+    file.m_length = Microseconds{length};
+    return file;
+}
+
+Microseconds MediaFile::mediaTime(const AVStream* stream, int64_t timestamp) const
+{
+    return Microseconds{av_rescale_q(timestamp, stream->time_base, AVRational{1, AV_TIME_BASE}) -
+                        m_startTime};
+}
+
+int64_t MediaFile::streamTime(const AVStream* stream, Microseconds time) const
+{
+    // Rounded down: a seek to the stream time must not pass the time asked.
+    return av_rescale_q_rnd(time.count() + m_startTime, AVRational{1, AV_TIME_BASE},
+                            stream->time_base, AV_ROUND_DOWN);
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "media/MediaDevice.h"
+#include "media/engine/FfmpegHandles.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace tarnview::media {
+
+using Microseconds = std::chrono::microseconds;
+
+// A file opened by libavformat with the streams the engine plays chosen: the
+// best video stream (cover art is not video) and the best audio stream, each
+// with a decoder. Media times are microseconds from the container's start.
+class MediaFile {
+public:
+    static Result<MediaFile> open(const std::filesystem::path& path);
+
+    AVFormatContext* format() const { return m_format.get(); }
+    AVStream* videoStream() const { return stream(m_videoIndex); }
+    AVStream* audioStream() const { return stream(m_audioIndex); }
+    const AVCodec* videoDecoder() const { return m_videoDecoder; }
+    const AVCodec* audioDecoder() const { return m_audioDecoder; }
+    Microseconds length() const { return m_length; }
+
+    // Converts a time stamp of |stream| to media time and back.
+    Microseconds mediaTime(const AVStream* stream, int64_t timestamp) const;
+    int64_t streamTime(const AVStream* stream, Microseconds time) const;
+
+private:
+    AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
+
+    FormatContextPtr m_format;
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+    const AVCodec* m_videoDecoder = nullptr;
+    const AVCodec* m_audioDecoder = nullptr;
+    int64_t m_startTime = 0; // AV_TIME_BASE units
+    Microseconds m_length{};
+};
+
+} // namespace tarnview::media

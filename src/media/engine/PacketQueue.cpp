@@ -1,0 +1,93 @@
+#include "media/engine/PacketQueue.h"
+
+namespace tarnview::media {
+
+void PacketQueue::push(PacketPtr packet)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bytes += static_cast<std::size_t>(packet->size);
+        m_duration += packet->duration;
+        m_packets.push_back(std::move(packet));
+    }
+    m_changed.notify_all();
+}
+
+void PacketQueue::pushEndOfStream()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_endOfStream = true;
+    }
+    m_changed.notify_all();
+}
+
+PacketQueue::Popped PacketQueue::pop(Wait wait)
+{
+    std::unique_lock lock(m_mutex);
+    if (wait == Wait::Blocking)
+        m_changed.wait(lock, [&] { return !m_packets.empty() || m_endOfStream || m_interrupted; });
+    if (m_packets.empty()) {
+        if (m_endOfStream)
+            return {PopStatus::EndOfStream, nullptr};
+        return {m_interrupted ? PopStatus::Interrupted : PopStatus::Empty, nullptr};
+    }
+    Popped popped{PopStatus::Packet, std::move(m_packets.front())};
+    m_packets.pop_front();
+    m_bytes -= static_cast<std::size_t>(popped.packet->size);
+    m_duration -= popped.packet->duration;
+    return popped;
+}
+
+void PacketQueue::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_packets.clear();
+    m_bytes = 0;
+    m_duration = 0;
+    m_endOfStream = false;
+}
+
+void PacketQueue::dropEndingBefore(int64_t timestamp)
+{
+    std::lock_guard lock(m_mutex);
+    while (!m_packets.empty()) {
+        const AVPacket* packet = m_packets.front().get();
+        if (packet->pts == AV_NOPTS_VALUE || packet->pts + packet->duration > timestamp)
+            break;
+        m_bytes -= static_cast<std::size_t>(packet->size);
+        m_duration -= packet->duration;
+        m_packets.pop_front();
+    }
+}
+
+bool PacketQueue::enough(int64_t duration, std::size_t bytes) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_endOfStream || m_duration >= duration || m_bytes >= bytes;
+}
+
+std::size_t PacketQueue::bytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+std::optional<int64_t> PacketQueue::frontTimestamp() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_packets.empty() || m_packets.front()->pts == AV_NOPTS_VALUE)
+        return std::nullopt;
+    return m_packets.front()->pts;
+}
+
+void PacketQueue::interrupt(bool interrupted)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_interrupted = interrupted;
+    }
+    m_changed.notify_all();
+}
+
+} // namespace tarnview::media

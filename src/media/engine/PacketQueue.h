@@ -1,0 +1,52 @@
+#pragma once
+
+#include "media/engine/FfmpegHandles.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace tarnview::media {
+
+// Compressed packets of one stream on their way from the demuxer to a
+// decoder. Pushing never blocks (the demuxer asks enough() first); popping
+// may wait, and interrupt() releases a waiting consumer so that its thread
+// can park.
+class PacketQueue {
+public:
+    enum class PopStatus { Packet, Empty, EndOfStream, Interrupted };
+    struct Popped {
+        PopStatus status = PopStatus::Empty;
+        PacketPtr packet;
+    };
+    enum class Wait { Blocking, NonBlocking };
+
+    void push(PacketPtr packet);
+    // No more packets will come until clear().
+    void pushEndOfStream();
+    Popped pop(Wait wait);
+    void clear();
+    // Drops packets that end at or before |timestamp| (stream time base).
+    void dropEndingBefore(int64_t timestamp);
+
+    // Holds at least |duration| (stream time base) or |bytes| of data.
+    bool enough(int64_t duration, std::size_t bytes) const;
+    std::size_t bytes() const;
+    // Presentation time stamp of the first packet, when it has one.
+    std::optional<int64_t> frontTimestamp() const;
+
+    void interrupt(bool interrupted);
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<PacketPtr> m_packets; // guarded by m_mutex
+    std::size_t m_bytes = 0;         // guarded by m_mutex
+    int64_t m_duration = 0;          // guarded by m_mutex
+    bool m_endOfStream = false;      // guarded by m_mutex
+    bool m_interrupted = false;      // guarded by m_mutex
+};
+
+} // namespace tarnview::media

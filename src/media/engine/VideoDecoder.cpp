@@ -1,0 +1,151 @@
+#include "media/engine/VideoDecoder.h"
+
+#include <cmath>
+
+namespace tarnview::media {
+
+namespace {
+
+// Damaged packets are skipped; this many in a row means the stream is lost.
+constexpr int kMaxFailuresInARow = 50;
+
+VideoSize displaySizeOf(AVFormatContext* format, AVStream* stream)
+{
+    const AVCodecParameters* parameters = stream->codecpar;
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+    if (aspect.num <= 0 || aspect.den <= 0)
+        return {parameters->width, parameters->height};
+    const auto width = static_cast<int>(
+        std::lround(static_cast<double>(parameters->width) * aspect.num / aspect.den));
+    return {width, parameters->height};
+}
+
+Microseconds frameDurationOf(AVStream* stream)
+{
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return Microseconds{40'000};
+    return Microseconds{av_rescale(1'000'000, rate.den, rate.num)};
+}
+
+} // namespace
+
+Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, FrameCache& cache,
+                                                         const std::filesystem::path& path)
+{
+    AVStream* stream = file.videoStream();
+    CodecContextPtr context(avcodec_alloc_context3(file.videoDecoder()));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
+        return MediaError{MediaErrorKind::DeviceFailure, path, "cannot set up the video decoder"};
+    context->pkt_timebase = stream->time_base;
+    // Frame threads for throughput while playing; a paused step costs one
+    // frame's decoding once the pipeline is full, so their latency is no cost.
+    context->thread_count = 0;
+    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (const int code = avcodec_open2(context.get(), file.videoDecoder(), nullptr); code < 0)
+        return MediaError{MediaErrorKind::UnsupportedCodec, path,
+                          std::string("cannot open the ") + file.videoDecoder()->name +
+                              " decoder: " + averrorText(code)};
+    return std::unique_ptr<VideoDecoder>(new VideoDecoder(file, std::move(context), cache));
+}
+
+VideoDecoder::VideoDecoder(const MediaFile& file, CodecContextPtr context, FrameCache& cache)
+    : m_file(file), m_stream(file.videoStream()), m_context(std::move(context)), m_cache(cache),
+      m_displaySize(displaySizeOf(file.format(), file.videoStream())),
+      m_frameDuration(frameDurationOf(file.videoStream()))
+{
+}
+
+VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
+{
+    while (!m_peeked) {
+        if (m_ended)
+            return {Status::EndOfStream, nullptr};
+        const int received = avcodec_receive_frame(m_context.get(), m_scratch.get());
+        if (received == 0) {
+            m_failuresInARow = 0;
+            m_peeked = wrap(m_scratch.get());
+        } else if (received == AVERROR_EOF) {
+            m_ended = true;
+            if (m_lastDecoded)
+                m_cache.markLast(*m_lastDecoded);
+        } else if (received == AVERROR(EAGAIN)) {
+            auto popped = source();
+            switch (popped.status) {
+            case PacketQueue::PopStatus::Packet:
+                send(std::move(popped.packet));
+                break;
+            case PacketQueue::PopStatus::EndOfStream:
+                if (!m_draining) {
+                    m_draining = true;
+                    avcodec_send_packet(m_context.get(), nullptr);
+                }
+                break;
+            case PacketQueue::PopStatus::Interrupted:
+            case PacketQueue::PopStatus::Empty:
+                return {Status::Interrupted, nullptr};
+            }
+        } else if (++m_failuresInARow > kMaxFailuresInARow) {
+            return {Status::Failed, nullptr};
+        }
+    }
+    return {Status::Frame, m_peeked};
+}
+
+VideoDecoder::FramePtr VideoDecoder::take()
+{
+    m_previous = std::move(m_peeked);
+    m_peeked = nullptr;
+    return m_previous;
+}
+
+void VideoDecoder::flush()
+{
+    avcodec_flush_buffers(m_context.get());
+    m_peeked = nullptr;
+    m_previous = nullptr;
+    m_lastDecoded.reset();
+    m_skipBefore.reset();
+    m_draining = false;
+    m_ended = false;
+    m_failuresInARow = 0;
+}
+
+void VideoDecoder::send(PacketPtr packet)
+{
+    const bool skippable = m_skipBefore && packet->pts != AV_NOPTS_VALUE &&
+                           m_file.mediaTime(m_stream, packet->pts) < *m_skipBefore;
+    m_context->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (avcodec_send_packet(m_context.get(), packet.get()) < 0)
+        ++m_failuresInARow; // a damaged packet: the next one may decode
+}
+
+VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
+{
+    auto frame = std::make_shared<VideoFrame>();
+    frame->picture.reset(av_frame_alloc());
+    av_frame_move_ref(frame->picture.get(), picture);
+    int64_t timestamp = frame->picture->best_effort_timestamp;
+    if (timestamp == AV_NOPTS_VALUE)
+        timestamp = frame->picture->pts;
+    frame->time = timestamp == AV_NOPTS_VALUE
+                      ? (m_lastDecoded ? *m_lastDecoded + m_frameDuration : Microseconds{0})
+                      : m_file.mediaTime(m_stream, timestamp);
+    frame->duration =
+        frame->picture->pkt_duration > 0
+            ? Microseconds{av_rescale_q(frame->picture->pkt_duration, m_stream->time_base,
+                                        AVRational{1, 1'000'000})}
+            : m_frameDuration;
+    frame->displaySize = m_displaySize;
+
+    // Link to the frame before only when no skipped frame can lie between.
+    const bool linked = m_lastDecoded && (!m_skipBefore || *m_lastDecoded >= *m_skipBefore) &&
+                        *m_lastDecoded < frame->time;
+    m_cache.insert(frame, linked ? m_lastDecoded : std::nullopt);
+    m_lastDecoded = frame->time;
+    return frame;
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,108 @@
+// Playing in real time, with the silent output that stands in for a missing
+// audio device; no timing is asserted beyond what must hold.
+
+#include "EngineTestSupport.h"
+#include "TestMedia.h"
+
+#include <thread>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PlayCase {
+    const char* name;
+    std::filesystem::path (*make)();
+};
+
+const PlayCase kPlayCases[] = {
+    {"video with sound", [] { return videoWithSound(1.0); }},
+    {"video only", [] { return videoOnly(1.0); }},
+    {"sound only", [] { return soundOnly(1.0); }},
+};
+
+TEST(EnginePlayTest, PlaysToTheEndOnceAndStopsThere)
+{
+    for (const auto& c : kPlayCases) {
+        SCOPED_TRACE(c.name);
+        RecordingListener listener;
+        RecordingSink sink;
+        auto device = openOrFail(c.make(), listener);
+        ASSERT_TRUE(device);
+        device->setVideoSink(&sink);
+        device->seek(600ms);
+        device->play();
+        EXPECT_TRUE(device->playing());
+        ASSERT_TRUE(listener.waitForEnds(1));
+        EXPECT_FALSE(device->playing());
+        EXPECT_EQ(device->position(), device->length());
+        if (device->hasVideo()) {
+            EXPECT_EQ(sink.shownTime(), 960'000);
+        }
+        // Playing at the end reports the end again at once, and nothing else.
+        device->play();
+        ASSERT_TRUE(listener.waitForEnds(2));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(listener.ends(), 2);
+        EXPECT_TRUE(listener.failures().empty());
+        device->setVideoSink(nullptr);
+    }
+}
+
+TEST(EnginePlayTest, HaltKeepsThePlaceAndPlayGoesOnFromIt)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(videoWithSound(2.0), listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    device->play();
+    std::this_thread::sleep_for(300ms);
+    device->halt();
+    EXPECT_FALSE(device->playing());
+    const Milliseconds halted = device->position();
+    EXPECT_GT(halted, 0ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(device->position(), halted);
+    EXPECT_LE(sink.shownTime(), halted.count() * 1000);
+
+    device->play();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GE(device->position(), halted);
+    device->halt();
+    EXPECT_EQ(listener.ends(), 0);
+    device->setVideoSink(nullptr);
+}
+
+TEST(EnginePlayTest, PlaysOnAfterStepsBack)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(videoWithSound(1.0), listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    device->seek(500ms);
+    device->step(-8);
+    EXPECT_EQ(device->position(), 160ms);
+    device->play();
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_EQ(sink.shownTime(), 960'000);
+    device->setVideoSink(nullptr);
+}
+
+TEST(EnginePlayTest, ClosingWhilePlayingStopsCleanly)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(videoWithSound(2.0), listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    device->play();
+    std::this_thread::sleep_for(100ms);
+    device.reset();
+    EXPECT_EQ(listener.ends(), 0);
+}
+
+} // namespace
+} // namespace tarnview::media::test

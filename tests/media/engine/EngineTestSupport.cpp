@@ -1,0 +1,59 @@
+#include "EngineTestSupport.h"
+
+namespace tarnview::media::test {
+
+void RecordingListener::deviceReachedEnd()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_ends;
+    m_changed.notify_all();
+}
+
+void RecordingListener::deviceFailed(MediaError error)
+{
+    std::lock_guard lock(m_mutex);
+    m_failures.push_back(std::move(error));
+    m_changed.notify_all();
+}
+
+bool RecordingListener::waitForEnds(int count)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_ends >= count; });
+}
+
+int RecordingListener::ends() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ends;
+}
+
+std::vector<MediaError> RecordingListener::failures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+void RecordingSink::showFrame(std::shared_ptr<const VideoFrame> frame)
+{
+    std::lock_guard lock(m_mutex);
+    m_frame = std::move(frame);
+}
+
+int64_t RecordingSink::shownTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frame ? m_frame->time.count() : -1;
+}
+
+std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, DeviceListener& listener)
+{
+    auto opened = Engine::open(path, listener, DeviceOptions{.silentAudio = true});
+    if (auto* error = std::get_if<MediaError>(&opened)) {
+        ADD_FAILURE() << "cannot open: " << error->text();
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
+}
+
+} // namespace tarnview::media::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// A listener and a sink that record what the engine tells them, and opening
+// a file that must open.
+
+#include "media/engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace tarnview::media::test {
+
+class RecordingListener final : public DeviceListener {
+public:
+    void deviceReachedEnd() override;
+    void deviceFailed(MediaError error) override;
+
+    // Waits (at most a generous while, so a fault fails instead of hanging)
+    // until |count| ends have been reported.
+    bool waitForEnds(int count);
+    int ends() const;
+    std::vector<MediaError> failures() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_ends = 0;
+    std::vector<MediaError> m_failures;
+};
+
+class RecordingSink final : public VideoSink {
+public:
+    void showFrame(std::shared_ptr<const VideoFrame> frame) override;
+    // Time of the picture on screen, in microseconds; -1 for none.
+    int64_t shownTime() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const VideoFrame> m_frame;
+};
+
+std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
+                                        DeviceListener& listener);
+
+} // namespace tarnview::media::test
