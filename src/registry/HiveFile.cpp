@@ -183,8 +183,8 @@ HiveKey HiveFile::read() const
     if (!lock.valid()) {
         const int lockError = errno;
         postLeftAsIs(m_path, "is damaged (" + std::get<HiveSyntaxError>(parsed).text() +
-                                 ") and cannot be locked to set it aside (" +
-                                 errorText(lockError) + ")");
+                                 ") and cannot be locked to set it aside (" + errorText(lockError) +
+                                 ")");
         return HiveKey();
     }
     auto tree = loadLocked();

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-HiveKey::HiveKey(std::string name) : m_name(std::move(name)), m_foldedName(AnsiLowerCase(m_name))
-{
-}
+HiveKey::HiveKey(std::string name) : m_name(std::move(name)), m_foldedName(AnsiLowerCase(m_name)) {}
 
 HiveKey* HiveKey::findSubkey(std::string_view foldedName)
 {
@@ -47,8 +45,8 @@ HiveKey& HiveKey::createKey(const KeyPath& path)
 bool HiveKey::removeSubkey(std::string_view name)
 {
     const std::string folded = AnsiLowerCase(std::string(name));
-    return std::erase_if(m_subkeys, [&](const HiveKey& key) { return key.m_foldedName == folded; }) >
-           0;
+    return std::erase_if(m_subkeys,
+                         [&](const HiveKey& key) { return key.m_foldedName == folded; }) > 0;
 }
 
 const HiveValue* HiveKey::findValue(std::string_view name) const

@@ -9,7 +9,7 @@ namespace {
 
 struct NoticeBoard {
     std::mutex mutex;
-    std::set<std::string> posted;  // guarded by mutex; every message ever posted
+    std::set<std::string> posted;    // guarded by mutex; every message ever posted
     std::vector<std::string> unread; // guarded by mutex
 };
 

@@ -84,8 +84,8 @@ TEST(RegistryConcurrency, TwoPlayersWritingAtOnceLoseNothing)
     registry.CloseKey();
     for (const char player : players) {
         for (int round = 0; round < kRounds; ++round) {
-            EXPECT_TRUE(registry.OpenKey("Software\\Tarnview\\Players\\" + valueName(player, round),
-                                         false))
+            EXPECT_TRUE(
+                registry.OpenKey("Software\\Tarnview\\Players\\" + valueName(player, round), false))
                 << valueName(player, round);
             registry.CloseKey();
         }

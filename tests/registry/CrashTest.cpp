@@ -26,13 +26,17 @@ std::string valueNumbered(std::int64_t number)
 }
 
 // The child: writes values numbered from first on, telling the parent through
-// the pipe before each write starts (+number) and after it returned (-number).
+// the pipe when it is ready (0), before each write starts (+number) and after it
+// returned (-number).
 [[noreturn]] void writeUntilKilled(int report, std::int64_t first)
 {
     TRegistry registry;
     registry.OpenKey("Software", true);
     registry.OpenKey("Tarnview", true);
     registry.OpenKey("Startup", true);
+    const std::int64_t ready = 0;
+    if (::write(report, &ready, sizeof ready) != sizeof ready)
+        ::_exit(1);
     for (std::int64_t number = first; number < first + 100000; ++number) {
         if (::write(report, &number, sizeof number) != sizeof number)
             break;
@@ -56,7 +60,7 @@ Progress readProgress(int report)
     while (::read(report, &record, sizeof record) == sizeof record) {
         if (record > 0)
             progress.lastStarted = record;
-        else
+        else if (record < 0)
             progress.lastFinished = -record;
     }
     return progress;
@@ -97,6 +101,9 @@ TEST(RegistryCrash, KilledWriterLeavesThePreviousOrTheNewValue)
             writeUntilKilled(report[1], inHive + 1);
         }
         ::close(report[1]);
+        // Start the clock once the child is writing: its start-up time varies.
+        std::int64_t ready = -1;
+        ASSERT_EQ(::read(report[0], &ready, sizeof ready), ssize_t(sizeof ready));
         std::this_thread::sleep_for(std::chrono::microseconds(lifetime(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -109,8 +116,8 @@ TEST(RegistryCrash, KilledWriterLeavesThePreviousOrTheNewValue)
         if (progress.lastStarted != progress.lastFinished)
             ++killedMidWrite;
         ASSERT_TRUE(found == previous || (found == progress.lastStarted && found != 0))
-            << "kill " << kill << ": hive holds " << found << ", expected " << previous
-            << " or " << progress.lastStarted;
+            << "kill " << kill << ": hive holds " << found << ", expected " << previous << " or "
+            << progress.lastStarted;
         inHive = found;
     }
     RecordProperty("KilledWhileWriting", killedMidWrite);

@@ -37,8 +37,7 @@ std::string readOpenDir()
 }
 
 // The message of the RegistryError that call raises, or a note that it raised none.
-template <typename Call>
-std::string registryErrorOf(Call call)
+template <typename Call> std::string registryErrorOf(Call call)
 {
     try {
         call();
@@ -48,7 +47,8 @@ std::string registryErrorOf(Call call)
     return "no RegistryError";
 }
 
-std::vector<std::string> withPrefix(const std::vector<std::string>& names, const std::string& prefix)
+std::vector<std::string> withPrefix(const std::vector<std::string>& names,
+                                    const std::string& prefix)
 {
     std::vector<std::string> found;
     for (const auto& name : names) {
@@ -113,8 +113,9 @@ TEST(HiveStorage, KeepsOneReadableFilePerRootInAPrivateFolder)
               "key \"Software\" \"Tarnview\" \"Startup\"\n"
               "value \"Open Dir\" string \"/home/ann/Films\"\n"
               "end\n");
-    EXPECT_NE(home.readHive("classes-root.hive").find("key \".AVI\"\nvalue \"\" string \"avifile\"\n"),
-              std::string::npos);
+    EXPECT_NE(
+        home.readHive("classes-root.hive").find("key \".AVI\"\nvalue \"\" string \"avifile\"\n"),
+        std::string::npos);
 }
 
 TEST(HiveStorage, DamagedHiveIsKeptBesideReportedAndReplacedByAnEmptyOne)
@@ -150,7 +151,8 @@ TEST(HiveStorage, DamagedHiveIsKeptBesideReportedAndReplacedByAnEmptyOne)
         EXPECT_EQ(home.readHive(kept[0]), kDamaged);
         const auto notices = RegistryNotices::take();
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_NE(notices[0].find(home.hivePath(kept[0]).string()), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find(home.hivePath(kept[0]).string()), std::string::npos)
+            << notices[0];
         EXPECT_NE(notices[0].find("line 3"), std::string::npos) << notices[0];
 
         storeOpenDir("/after");
@@ -215,8 +217,7 @@ TEST(HiveStorage, FullDiskRefusesTheWriteAndKeepsTheHive)
         const rlimit limit{4096, 4096};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
-        const std::string error =
-            registryErrorOf([] { storeOpenDir(std::string(8192, 'x')); });
+        const std::string error = registryErrorOf([] { storeOpenDir(std::string(8192, 'x')); });
         if (error != "Failed to set data for 'Open Dir'")
             return "WriteString: " + error;
         return readOpenDir() == "/old" ? "" : "the old value is gone";

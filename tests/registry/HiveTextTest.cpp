@@ -39,9 +39,10 @@ TEST(HiveText, WritesTheDocumentedForm)
                                 "value \"Path\" expand \"$HOME/a\\nb\"\n"
                                 "value \"Blob\" binary \"00ff7f\"\n"
                                 "end\n");
-    EXPECT_EQ(formatHive(HiveKey()), "tarnview-hive 1\n"
-                                     "# Tarnview settings. Edit only while no Tarnview is running.\n"
-                                     "end\n");
+    EXPECT_EQ(formatHive(HiveKey()),
+              "tarnview-hive 1\n"
+              "# Tarnview settings. Edit only while no Tarnview is running.\n"
+              "end\n");
 }
 
 TEST(HiveText, ReadsBackEverythingItWrites)

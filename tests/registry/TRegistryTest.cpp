@@ -82,8 +82,8 @@ const ScriptCase kScripts[] = {
       WriteRaises{"Open Dir", "Failed to set data for 'Open Dir'"}}},
     {"keys opened one level at a time with creation keep the value",
      {Open{"Software", true, true}, Open{"Tarnview", true, true}, Open{"Startup", true, true},
-      Write{"Open Dir", "/home/ann/films"}, Close{}, Open{"Software\\Tarnview\\Startup", false, true},
-      Read{"Open Dir", "/home/ann/films"}}},
+      Write{"Open Dir", "/home/ann/films"}, Close{},
+      Open{"Software\\Tarnview\\Startup", false, true}, Read{"Open Dir", "/home/ann/films"}}},
     {"opening a missing key without creation fails and keeps the open key",
      {Open{"Software", true, true}, Write{"v", "1"}, Open{"Missing", false, false},
       Read{"v", "1"}}},
@@ -102,8 +102,8 @@ const ScriptCase kScripts[] = {
       Open{"A", false, false}}},
     {"key and value names compare without regard to case",
      {Open{"Shell", true, true}, Write{"Open Dir", "1"}, Read{"open dir", "1"},
-      Write{"OPEN DIR", "2"}, Read{"Open Dir", "2"}, Close{}, Open{"SHELL", false, true},
-      Close{}, Open{"Ärger", true, true}, Close{}, Open{"äRGER", false, true}}},
+      Write{"OPEN DIR", "2"}, Read{"Open Dir", "2"}, Close{}, Open{"SHELL", false, true}, Close{},
+      Open{"Ärger", true, true}, Close{}, Open{"äRGER", false, true}}},
     {"DeleteKey(\"shell\") removes the key created as Shell with all below it",
      {SetRoot{HKEY_CLASSES_ROOT}, Open{".AVI", true, true}, Open{"Shell", true, true},
       Open{"Open", true, true}, Open{"Command", true, true}, Write{"", kOpenCommand}, Close{},
@@ -142,6 +142,11 @@ const ScriptCase kScripts[] = {
       WriteRaises{"v", "Failed to set data for 'v'"}, Open{"B", true, false}, Close{},
       Open{"A", false, false}}},
 };
+
+void PrintTo(const ScriptCase& script, std::ostream* out)
+{
+    *out << script.title;
+}
 
 class RegistryScript : public ::testing::TestWithParam<ScriptCase> {
 protected:
