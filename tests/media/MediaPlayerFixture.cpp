@@ -6,7 +6,7 @@ namespace tarnview::media::test {
 
 MediaPlayerFixture::MediaPlayerFixture()
 {
-    panel = new TPanel(&form);
+    panel = new DisplayControl(&form);
     panel->SetBounds(0, 0, 400, 300);
     player = new TMediaPlayer(&form);
     player->setDeviceFactory(DeviceFactory({{
@@ -36,6 +36,9 @@ void MediaPlayerFixture::open(const std::string& fileName)
 
 void MediaPlayerFixture::deliverPostedEvents()
 {
+    // A device report, once delivered, posts the notice it completes; Qt
+    // delivers events posted during a delivery in the next round.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
 }
 

@@ -3,7 +3,8 @@
 #include "ScriptedDevice.h"
 #include "media/TMediaPlayer.h"
 #include "ui/TForm.h"
-#include "ui/TPanel.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,13 @@
 
 namespace tarnview::media::test {
 
-// A form with a media control and a display panel, whose device factory opens
+// A plain control with children, standing in for the panel the video is drawn into.
+class DisplayControl : public TWinControl {
+public:
+    explicit DisplayControl(TWinControl* parent) : TWinControl(parent, new QWidget) {}
+};
+
+// A form with a media control and a display control, whose device factory opens
 // scripted devices by file name: "video.avi" (10 s, 320x240) and "sound.wav"
 // (10 s, no video); other names do not exist.
 class MediaPlayerFixture : public ::testing::Test {
@@ -25,7 +32,7 @@ protected:
     void deliverPostedEvents();
 
     TForm form;
-    TPanel* panel = nullptr;
+    DisplayControl* panel = nullptr;
     TMediaPlayer* player = nullptr;
     ScriptedDevice* device = nullptr; // the device opened last
     std::vector<TMPNotifyValues> notices;

@@ -140,10 +140,15 @@ struct NoticeDefaultCase {
 TEST_F(MediaPlayerTest, CommandsAskForNoticesByDefaultOrAsNotifySays)
 {
     const auto play = NamedCommand{"Play", [](TMediaPlayer& p) { p.Play(); }};
+    // Playing whose own notice does not get in the way.
+    const auto quietPlay = NamedCommand{"Play", [](TMediaPlayer& p) {
+                                            p.SetNotify(false);
+                                            p.Play();
+                                        }};
     const auto pause = NamedCommand{"Pause", [](TMediaPlayer& p) { p.Pause(); }};
     const NoticeDefaultCase cases[] = {
         {"seek", {}, {"seek", [](TMediaPlayer& p) { p.SetPosition(1'000); }}, false},
-        {"pausing Pause", {play}, pause, false},
+        {"pausing Pause", {quietPlay}, pause, false},
         {"Pause while stopped", {}, pause, false},
         {"Stop", {}, {"Stop", [](TMediaPlayer& p) { p.Stop(); }}, false},
         {"Next", {}, {"Next", [](TMediaPlayer& p) { p.Next(); }}, false},
@@ -153,7 +158,7 @@ TEST_F(MediaPlayerTest, CommandsAskForNoticesByDefaultOrAsNotifySays)
         {"Open", {}, {"Open", [](TMediaPlayer& p) { p.Open(); }}, false},
         {"Close", {}, {"Close", [](TMediaPlayer& p) { p.Close(); }}, false},
         {"Play", {}, play, true},
-        {"resuming Pause", {play, pause}, pause, true},
+        {"resuming Pause", {quietPlay, pause}, pause, true},
     };
     for (const std::optional<bool> notify :
          {std::optional<bool>{}, std::optional{true}, std::optional{false}}) {
@@ -322,7 +327,7 @@ TEST_F(MediaPlayerTest, StepAndBackMoveFramesFrames)
     player->Back();
     player->Back();
     EXPECT_EQ(device->calls.back(), "step -1");
-    EXPECT_EQ(player->Position(), 10'000 - 40);
+    EXPECT_EQ(player->Position(), 10'000 - 2 * 40);
 
     open("sound.wav");
     player->Step();
