@@ -1,0 +1,44 @@
+#include "player/FullPanel.h"
+
+#include "player/TarnviewMain.h"
+#include "ui/TPanel.h"
+#include "ui/TPopupMenu.h"
+
+#include <functional>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr unsigned short kSpaceKey = 32;
+
+} // namespace
+
+TForm2::TForm2(TObject* Owner) : TForm(Owner)
+{
+    SetBorderStyle(bsNone);
+    SetBorderIcons({});
+    SetLeft(147);
+    SetTop(361);
+    SetClientWidth(315);
+    SetClientHeight(176);
+    SetWindowState(wsMaximized);
+    SetPopupMenu(Form1->PopupMenu1);
+    OnKeyDown = std::bind_front(&TForm2::FormKeyDown, this);
+
+    ScreenPanel = new TPanel(this);
+    ScreenPanel->SetBounds(0, 0, 315, 176);
+    ScreenPanel->SetAlign(alClient);
+    ScreenPanel->OnDblClick = std::bind_front(&TForm2::ScreenPanelDblClick, this);
+}
+
+void TForm2::ScreenPanelDblClick(TObject* Sender)
+{
+    Form1->OsizeClick(Sender);
+}
+
+void TForm2::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState)
+{
+    if (Key == kSpaceKey)
+        Form1->pauseClick(Sender);
+}

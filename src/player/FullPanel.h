@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/TForm.h"
+
+class TPanel;
+
+// The borderless full-screen window: nothing but a second video panel. Its
+// double click and space bar act through the main window's handlers.
+class TForm2 : public TForm {
+public:
+    explicit TForm2(TObject* Owner);
+
+    TPanel* ScreenPanel;
+
+    void ScreenPanelDblClick(TObject* Sender);
+    void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
+};
+
+extern TForm2* Form2;

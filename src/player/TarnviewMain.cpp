@@ -1,0 +1,505 @@
+#include "player/TarnviewMain.h"
+
+#include "association/AscMainForm.h"
+#include "media/TMediaPlayer.h"
+#include "player/FullPanel.h"
+#include "registry/TRegistry.h"
+#include "rtl/CommandLine.h"
+#include "rtl/FileNames.h"
+#include "rtl/Text.h"
+#include "ui/TApplication.h"
+#include "ui/TLabel.h"
+#include "ui/TMainMenu.h"
+#include "ui/TMenuItem.h"
+#include "ui/TOpenDialog.h"
+#include "ui/TPanel.h"
+#include "ui/TPopupMenu.h"
+#include "ui/TScreen.h"
+#include "ui/TTimer.h"
+#include "ui/TTrackBar.h"
+
+#include <functional>
+
+TRect WorkArea;
+int VideoWidth = 0;
+int VideoHeight = 0;
+std::string CurrentExt;
+std::string OpenDir;
+const std::array<std::string, 7> ModeNames = {
+    "Not ready", "Stopped", "Playing", "Recording", "Seeking", "Paused", "Open",
+};
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Client size of the window while the media is not shown as video.
+constexpr int kSoundOnlyClientWidth = 261;
+constexpr int kSoundOnlyClientHeight = 57;
+// The command-line path sizes a sound-only window a little taller first;
+// FormResize brings it to the size above at once.
+constexpr int kCommandLineSoundClientHeight = 63;
+// X 2 never makes the window narrower than this, and adds this to the height.
+constexpr int kDoubleSizeLeastWidth = 270;
+constexpr int kDoubleSizeExtraHeight = 72;
+// Slow motion: every tick of Timer2 moves the position this far.
+constexpr int kSlowMotionTickMs = 200;
+constexpr int kSlowMotionStepMs = 50;
+// One unit of the seek bar, in milliseconds.
+constexpr int kTrackBarUnitMs = 100;
+
+const char* const kOpenFilter =
+    "Movies|*.avi; *.mpeg; *.mpg; *.mov|Sounds|*.wav; *.mp3; *.mid; *.midi|All files|*.*";
+
+TMenuItem* addItem(TComponent* owner, TMenuItem* parent, const char* caption,
+                   TNotifyEvent onClick = {})
+{
+    auto* item = new TMenuItem(owner);
+    item->SetCaption(caption);
+    item->OnClick = std::move(onClick);
+    parent->Add(item);
+    return item;
+}
+
+TPanel* addPanel(TWinControl* parent, TRect bounds, TAlign align)
+{
+    auto* panel = new TPanel(parent);
+    panel->SetBounds(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom);
+    panel->SetAlign(align);
+    return panel;
+}
+
+TLabel* addClockLabel(TWinControl* parent)
+{
+    auto* label = new TLabel(parent);
+    label->SetBounds(0, 0, 40, 18);
+    label->SetAlign(alClient);
+    label->SetAlignment(taCenter);
+    label->SetCaption("00:00");
+    return label;
+}
+
+// Registry key of the remembered folder, opened one level at a time.
+void openStartupKey(TRegistry& registry)
+{
+    registry.OpenKey("Software", true);
+    registry.OpenKey("Tarnview", true);
+    registry.OpenKey("Startup", true);
+}
+
+} // namespace
+
+std::optional<std::string> ModeName(int mode)
+{
+    if (mode < 0 || mode >= static_cast<int>(ModeNames.size()))
+        return std::nullopt;
+    return ModeNames[static_cast<std::size_t>(mode)];
+}
+
+std::string FormatClock(std::uint32_t milliseconds)
+{
+    const std::uint32_t seconds = milliseconds / 1000;
+    const auto twoDigits = [](std::uint32_t value) {
+        auto text = std::to_string(value);
+        return text.size() == 1 ? "0" + text : text;
+    };
+    return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
+}
+
+TForm1::TForm1(TObject* Owner) : TForm(Owner)
+{
+    BuildLayout();
+
+    WorkArea = Screen->WorkArea();
+    SetTop(WorkArea.Top);
+    SetLeft((WorkArea.Right - Width()) / 2);
+
+    if (ParamCount() > 0) {
+        std::string joined;
+        for (int i = 1; i <= ParamCount(); ++i)
+            joined += ParamStr(i) + " ";
+        // A path with blanks that arrived unquoted, as several arguments, is
+        // whole again once joined with single blanks.
+        const std::string path = Trim(joined);
+        Application->SetTitle(ExtractFileName(path));
+        if (FileExists(path))
+            PlayFile(path);
+    }
+}
+
+void TForm1::BuildLayout()
+{
+    using namespace std::placeholders;
+    const auto on = [this](void (TForm1::*handler)(TObject*)) {
+        return TNotifyEvent(std::bind_front(handler, this));
+    };
+
+    SetCaption("Tarnview");
+    SetPosition(poScreenCenter);
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetFilter(kOpenFilter);
+    OpenDialog1->SetInitialDir("/");
+
+    MainMenu1 = new TMainMenu(this);
+    File1 = addItem(this, MainMenu1->Items(), "&File");
+    Open1 = addItem(this, File1, "&Open", on(&TForm1::Open1Click));
+    Options1 = addItem(this, MainMenu1->Items(), "&Options");
+    Associate1 = addItem(this, Options1, "&Associate", on(&TForm1::Associate1Click));
+    SetMenu(MainMenu1);
+    SetBounds(209, 137, 304, 181);
+
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->OnPopup = on(&TForm1::PopupMenu1Popup);
+    TMenuItem* popupItems = PopupMenu1->Items();
+    Osize = addItem(this, popupItems, "&Original size", on(&TForm1::OsizeClick));
+    X2 = addItem(this, popupItems, "X &2", on(&TForm1::X2Click));
+    Fullscreen1 = addItem(this, popupItems, "&Full screen", on(&TForm1::Fullscreen1Click));
+    Speed1 = addItem(this, popupItems, "&Speed");
+    Normal1 = addItem(this, Speed1, "&Normal", on(&TForm1::Normal1Click));
+    Half1 = addItem(this, Speed1, "&Slow", on(&TForm1::Half1Click));
+    pause = addItem(this, popupItems, "&Pause", on(&TForm1::pauseClick));
+    N1 = addItem(this, popupItems, "-");
+    Close1 = addItem(this, popupItems, "&Close", on(&TForm1::Close1Click));
+    timeslice = addItem(this, popupItems, "");
+    openfile = addItem(this, popupItems, "");
+    SetPopupMenu(PopupMenu1);
+
+    Timer1 = new TTimer(this);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(30);
+    Timer1->OnTimer = on(&TForm1::Timer1Timer);
+    Timer2 = new TTimer(this);
+    Timer2->SetEnabled(false);
+    Timer2->SetInterval(600);
+    Timer2->OnTimer = on(&TForm1::Timer2Timer);
+
+    ScreenPanel = addPanel(this, {0, 0, 296, 83}, alClient);
+    ScreenPanel->SetPopupMenu(PopupMenu1);
+    ScreenPanel->OnDblClick = on(&TForm1::ScreenPanelDblClick);
+    Panel2 = addPanel(this, {0, 83, 296, 44}, alBottom);
+
+    Panel1 = addPanel(Panel2, {1, 1, 294, 20}, alTop);
+    Panel3 = addPanel(Panel1, {1, 1, 40, 18}, alLeft);
+    Panel3->SetBevelOuter(bvNone);
+    Label2 = addClockLabel(Panel3);
+    Panel4 = addPanel(Panel1, {253, 1, 40, 18}, alRight);
+    Panel4->SetBevelOuter(bvNone);
+    Label1 = addClockLabel(Panel4);
+    Panel5 = addPanel(Panel1, {41, 1, 212, 18}, alClient);
+    Panel5->SetBevelOuter(bvNone);
+
+    TrackBar1 = new TTrackBar(Panel5);
+    TrackBar1->SetBounds(0, 0, 177, 17);
+    TrackBar1->SetMax(1000);
+    TrackBar1->SetPosition(0);
+    TrackBar1->SetPageSize(1);
+    TrackBar1->SetLineSize(1);
+    TrackBar1->SetFrequency(50);
+    TrackBar1->SetTickMarks(tmTopLeft);
+    TrackBar1->OnChange = on(&TForm1::TrackBar1Change);
+    TrackBar1->OnKeyPress = std::bind_front(&TForm1::FormKeyPress, this);
+
+    Panel6 = addPanel(Panel2, {1, 23, 294, 20}, alBottom);
+    Panel6->SetCaption("Panel6");
+    MediaPlayer1 = new TMediaPlayer(Panel6);
+    MediaPlayer1->SetBounds(1, 0, 197, 20);
+    MediaPlayer1->SetVisibleButtons({btPlay, btPause, btStop, btNext, btPrev, btStep, btBack});
+    MediaPlayer1->OnClick = std::bind_front(&TForm1::MediaPlayer1Click, this);
+    MediaPlayer1->OnNotify = on(&TForm1::MediaPlayer1Notify);
+
+    OnClose = std::bind_front(&TForm1::FormClose, this);
+    OnCreate = on(&TForm1::FormCreate);
+    OnDestroy = on(&TForm1::FormDestroy);
+    OnKeyPress = std::bind_front(&TForm1::FormKeyPress, this);
+    OnResize = on(&TForm1::FormResize);
+    OnShow = on(&TForm1::FormShow);
+}
+
+bool TForm1::ShowsVideo() const
+{
+    return MediaPlayer1->Capabilities().Contains(mpUsesWindows) && CurrentExt != ".mp3" &&
+           CurrentExt != ".wav";
+}
+
+void TForm1::PlayFile(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const std::string shortPath = ExtractShortPathName(path);
+    MediaPlayer1->SetDeviceType(dtAutoSelect);
+    CurrentExt = ExtractFileExt(shortPath);
+    openfile->SetCaption(name);
+    CurrentExt = AnsiLowerCase(CurrentExt);
+    SetCaption(name);
+    MediaPlayer1->SetFileName(shortPath);
+    MediaPlayer1->Open();
+    if (ShowsVideo()) {
+        MediaPlayer1->SetFrames(1);
+        SetBorderStyle(bsSizeable);
+        MediaPlayer1->SetDisplay(ScreenPanel);
+        const TRect natural = MediaPlayer1->DisplayRect();
+        VideoWidth = natural.Right;
+        VideoHeight = natural.Bottom;
+        SetClientWidth(VideoWidth);
+        SetClientHeight(Panel2->Height() + VideoHeight);
+        ScreenPanel->SetWidth(VideoWidth);
+        ScreenPanel->SetHeight(VideoHeight);
+        SetCaption(name + std::to_string(natural.Right) + " X " + std::to_string(natural.Bottom) +
+                   "::" + std::to_string(Width()) + " X " + std::to_string(Height()));
+        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    } else {
+        ScreenPanel->SetWidth(0);
+        ScreenPanel->SetHeight(0);
+        SetClientWidth(kSoundOnlyClientWidth);
+        SetClientHeight(kCommandLineSoundClientHeight);
+        SetBorderStyle(bsSingle);
+    }
+    MediaPlayer1->SetTimeFormat(tfMilliseconds);
+    TrackBar1->SetMax(MediaPlayer1->Length() / kTrackBarUnitMs);
+    ShowLength();
+    MediaPlayer1->Play();
+    Timer1->SetEnabled(true);
+    LayoutWindow();
+}
+
+void TForm1::Open1Click(TObject*)
+{
+    OpenDialog1->SetInitialDir(OpenDir);
+    if (!OpenDialog1->Execute())
+        return;
+    MediaPlayer1->Close();
+    SetBorderStyle(bsSizeable);
+    MediaPlayer1->SetDisplay(nullptr);
+    MediaPlayer1->SetDeviceType(dtAutoSelect);
+    const std::string chosen = OpenDialog1->FileName();
+    openfile->SetCaption(ExtractFileName(chosen));
+    CurrentExt = AnsiLowerCase(ExtractFileExt(chosen));
+    OpenDir = ExtractFileDir(chosen);
+    SetCaption(openfile->Caption());
+    Application->SetTitle(ExtractFileName(chosen));
+    MediaPlayer1->SetFileName(ExtractShortPathName(chosen));
+    MediaPlayer1->Open();
+    if (ShowsVideo()) {
+        MediaPlayer1->SetFrames(1);
+        MediaPlayer1->SetDisplay(ScreenPanel);
+        const TRect natural = MediaPlayer1->DisplayRect();
+        VideoWidth = natural.Right < 0 ? 0 : natural.Right;
+        VideoHeight = natural.Bottom < 0 ? 0 : natural.Bottom;
+        SetClientWidth(VideoWidth);
+        SetClientHeight(Panel2->Height() + VideoHeight);
+        ScreenPanel->SetWidth(VideoWidth);
+        ScreenPanel->SetHeight(VideoHeight);
+        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    } else {
+        ScreenPanel->SetWidth(0);
+        ScreenPanel->SetHeight(0);
+        SetClientWidth(kSoundOnlyClientWidth);
+        SetClientHeight(kSoundOnlyClientHeight);
+        SetClientHeight(Panel2->Height());
+        SetBorderStyle(bsSingle);
+    }
+    ShowLength();
+    MediaPlayer1->Play();
+    Timer1->SetEnabled(true);
+    LayoutWindow();
+}
+
+void TForm1::ShowLength()
+{
+    MediaPlayer1->SetTimeFormat(tfMilliseconds);
+    TrackBar1->SetMax(MediaPlayer1->Length() / kTrackBarUnitMs);
+    Label1->SetCaption(FormatClock(static_cast<std::uint32_t>(MediaPlayer1->Length())));
+}
+
+void TForm1::LayoutWindow()
+{
+    MediaPlayer1->SetWidth(Panel2->Width());
+    if (ShowsVideo())
+        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    SetTop((WorkArea.Bottom - Height()) / 2);
+    SetLeft((WorkArea.Right - Width()) / 2);
+    TrackBar1->SetWidth(Panel5->ClientWidth());
+}
+
+void TForm1::Timer1Timer(TObject*)
+{
+    const auto elapsed = static_cast<std::uint32_t>(MediaPlayer1->Position());
+    Label2->SetCaption(FormatClock(elapsed));
+    TrackBar1->SetPosition(MediaPlayer1->Position() / kTrackBarUnitMs);
+}
+
+void TForm1::TrackBar1Change(TObject*)
+{
+    MediaPlayer1->SetPosition(TrackBar1->Position() * kTrackBarUnitMs);
+    MediaPlayer1->Play();
+}
+
+void TForm1::PopupMenu1Popup(TObject*)
+{
+    timeslice->SetCaption(Label2->Caption() + "  |  " + Label1->Caption());
+}
+
+void TForm1::pauseClick(TObject*)
+{
+    if (pause->Checked()) {
+        pause->SetChecked(false);
+        MediaPlayer1->Play();
+    } else {
+        pause->SetChecked(true);
+        MediaPlayer1->Pause();
+    }
+}
+
+void TForm1::FormKeyPress(TObject* Sender, char& Key)
+{
+    if (Key == ' ')
+        pauseClick(Sender);
+}
+
+void TForm1::Normal1Click(TObject*)
+{
+    Timer2->SetEnabled(false);
+    Timer1->SetEnabled(true);
+    MediaPlayer1->Play();
+    MediaPlayer1->SetNotify(true);
+}
+
+void TForm1::Half1Click(TObject*)
+{
+    if (MediaPlayer1->Mode() <= mpNotReady)
+        return;
+    Timer2->SetInterval(kSlowMotionTickMs);
+    Timer2->SetEnabled(true);
+    Timer1->SetEnabled(false);
+}
+
+void TForm1::Timer2Timer(TObject*)
+{
+    MediaPlayer1->SetPosition(MediaPlayer1->Position() + kSlowMotionStepMs);
+}
+
+void TForm1::MediaPlayer1Click(TObject*, TMPBtnType, bool&)
+{
+    MediaPlayer1->SetFrames(1);
+}
+
+void TForm1::MediaPlayer1Notify(TObject*)
+{
+    // A notice handled while no device is open has no mode text; the
+    // caption then keeps what it showed.
+    if (const auto name = ModeName(MediaPlayer1->Mode()))
+        Form1->SetCaption(*name);
+    MediaPlayer1->SetNotify(true);
+}
+
+void TForm1::OsizeClick(TObject*)
+{
+    if (!MediaPlayer1->Capabilities().Contains(mpUsesWindows) || CurrentExt == ".mp3") {
+        ScreenPanel->SetWidth(0);
+        ScreenPanel->SetHeight(0);
+        return;
+    }
+    MediaPlayer1->SetDisplay(ScreenPanel);
+    Form2->SetVisible(false);
+    Form1->SetClientWidth(VideoWidth);
+    Form1->SetClientHeight(Panel2->Height() + VideoHeight);
+    MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    LayoutWindow();
+}
+
+void TForm1::X2Click(TObject*)
+{
+    if (!ShowsVideo()) {
+        ScreenPanel->SetWidth(0);
+        ScreenPanel->SetHeight(0);
+        return;
+    }
+    MediaPlayer1->SetDisplay(ScreenPanel);
+    Form2->SetVisible(false);
+    const int doubleWidth = 2 * VideoWidth;
+    const int doubleHeight = 2 * VideoHeight;
+    Form1->SetClientWidth(doubleWidth < kDoubleSizeLeastWidth ? kDoubleSizeLeastWidth
+                                                              : doubleWidth);
+    Form1->SetClientHeight(doubleHeight + kDoubleSizeExtraHeight);
+    ScreenPanel->SetWidth(doubleWidth);
+    ScreenPanel->SetHeight(doubleHeight);
+    MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    LayoutWindow();
+}
+
+void TForm1::Fullscreen1Click(TObject*)
+{
+    if (!ShowsVideo()) {
+        ScreenPanel->SetWidth(0);
+        ScreenPanel->SetHeight(0);
+        return;
+    }
+    MediaPlayer1->SetDisplay(Form2->ScreenPanel);
+    Form2->SetVisible(true);
+    const int screenWidth = Screen->Width();
+    const int screenHeight = Screen->Height();
+    Form2->ScreenPanel->SetWidth(screenWidth);
+    Form2->ScreenPanel->SetHeight(screenHeight);
+    Form2->SetLeft(0);
+    Form2->SetTop(0);
+    MediaPlayer1->SetDisplayRect({0, 0, screenWidth, screenHeight});
+}
+
+void TForm1::ScreenPanelDblClick(TObject* Sender)
+{
+    Fullscreen1Click(Sender);
+}
+
+void TForm1::FormResize(TObject*)
+{
+    if (ShowsVideo()) {
+        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    } else {
+        ScreenPanel->SetWidth(0);
+        ScreenPanel->SetHeight(0);
+        Form1->SetClientWidth(kSoundOnlyClientWidth);
+        Form1->SetClientHeight(kSoundOnlyClientHeight);
+        LayoutWindow();
+    }
+    TrackBar1->SetWidth(Panel5->ClientWidth());
+    MediaPlayer1->SetWidth(Form1->ClientWidth());
+}
+
+void TForm1::FormCreate(TObject*)
+{
+    TRegistry registry;
+    openStartupKey(registry);
+    OpenDir = registry.ReadString("Open Dir");
+    registry.CloseKey();
+}
+
+void TForm1::FormShow(TObject*)
+{
+    TrackBar1->SetFocus();
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&)
+{
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    OnResize = nullptr;
+    TRegistry registry;
+    openStartupKey(registry);
+    registry.WriteString("Open Dir", OpenDir);
+    registry.CloseKey();
+}
+
+void TForm1::Close1Click(TObject*)
+{
+    Form1->Close();
+}
+
+void TForm1::FormDestroy(TObject*)
+{
+    SetWindowState(wsMinimized);
+}
+
+void TForm1::Associate1Click(TObject*)
+{
+    AscMain->ShowModal();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "media/MediaPlayerTypes.h"
+#include "rtl/Types.h"
+#include "ui/TForm.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TLabel;
+class TMainMenu;
+class TMediaPlayer;
+class TMenuItem;
+class TOpenDialog;
+class TPanel;
+class TPopupMenu;
+class TTimer;
+class TTrackBar;
+
+// Module state shared by the main window's handlers: one instance for the
+// run, touched only by the GUI thread.
+extern TRect WorkArea;          // the desktop work area, read once at start
+extern int VideoWidth;          // natural size of the video opened last
+extern int VideoHeight;
+extern std::string CurrentExt;  // lower-cased extension of the file opened last
+extern std::string OpenDir;     // folder of the file last opened through File > Open
+extern const std::array<std::string, 7> ModeNames; // caption for each Mode 0..6
+
+// The caption shown for a media player mode; nullopt outside 0..6.
+std::optional<std::string> ModeName(int mode);
+
+// The clock text of the time labels: minutes and seconds of an unsigned
+// 32-bit count of milliseconds, each at least two digits ("100:05").
+std::string FormatClock(std::uint32_t milliseconds);
+
+// The main player window.
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TObject* Owner);
+
+    TOpenDialog* OpenDialog1;
+    TMainMenu* MainMenu1;
+    TMenuItem* File1;
+    TMenuItem* Open1;
+    TPanel* ScreenPanel;
+    TPanel* Panel2;
+    TTimer* Timer1;
+    TPopupMenu* PopupMenu1;
+    TMenuItem* Osize;
+    TMenuItem* X2;
+    TMenuItem* Options1;
+    TMenuItem* Associate1;
+    TMenuItem* Speed1;
+    TMenuItem* Normal1;
+    TMenuItem* Half1;
+    TTimer* Timer2;
+    TPanel* Panel1;
+    TPanel* Panel3;
+    TLabel* Label2;
+    TPanel* Panel4;
+    TLabel* Label1;
+    TPanel* Panel5;
+    TTrackBar* TrackBar1;
+    TMenuItem* Fullscreen1;
+    TMenuItem* pause;
+    TMenuItem* N1;
+    TMenuItem* Close1;
+    TMenuItem* timeslice;
+    TMenuItem* openfile;
+    TPanel* Panel6;
+    TMediaPlayer* MediaPlayer1;
+
+    void Open1Click(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void OsizeClick(TObject* Sender);
+    void X2Click(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void Associate1Click(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormCreate(TObject* Sender);
+    void MediaPlayer1Click(TObject* Sender, TMPBtnType Button, bool& DoDefault);
+    void Normal1Click(TObject* Sender);
+    void Half1Click(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
+    void MediaPlayer1Notify(TObject* Sender);
+    void Fullscreen1Click(TObject* Sender);
+    void Close1Click(TObject* Sender);
+    void pauseClick(TObject* Sender);
+    void PopupMenu1Popup(TObject* Sender);
+    void TrackBar1Change(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void ScreenPanelDblClick(TObject* Sender);
+    void FormShow(TObject* Sender);
+
+private:
+    void BuildLayout();
+    void PlayFile(const std::string& path);
+    void ShowLength();
+    void LayoutWindow();
+    bool ShowsVideo() const;
+};
+
+extern TForm1* Form1;
