@@ -1,0 +1,89 @@
+#include "TestClips.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tarnview::media::test {
+
+std::filesystem::path TestClips::quadrantVideo()
+{
+    const auto half = [](const char* colour) {
+        return QString("color=%1:s=160x240:r=25:d=1").arg(colour);
+    };
+    return make("quadrants.mp4", {"-f",
+                                  "lavfi",
+                                  "-i",
+                                  half("red"),
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  half("blue"),
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  half("lime"),
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  half("yellow"),
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=f=440:d=2",
+                                  "-filter_complex",
+                                  "[0][1]hstack[a];[2][3]hstack[b];[a][b]concat=n=2:v=1:a=0[v]",
+                                  "-map",
+                                  "[v]",
+                                  "-map",
+                                  "4",
+                                  "-c:v",
+                                  "libx264",
+                                  "-pix_fmt",
+                                  "yuv420p",
+                                  "-g",
+                                  "25",
+                                  "-c:a",
+                                  "aac"});
+}
+
+std::filesystem::path TestClips::tone()
+{
+    return make("tone.wav", {"-f", "lavfi", "-i", "sine=f=440:d=1"});
+}
+
+std::filesystem::path TestClips::make(const char* name, const QStringList& arguments)
+{
+    const QString path = m_folder.filePath(name);
+    QStringList argv{"-v", "error", "-y"};
+    argv << arguments << path;
+    if (QProcess::execute("ffmpeg", argv) != 0)
+        throw std::runtime_error("ffmpeg could not make " + path.toStdString());
+    return path.toStdString();
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool looksLike(const QImage& image, int x, int y, QColor expected)
+{
+    const QColor actual = image.pixelColor(x, y);
+    constexpr int kTolerance = 40;
+    return std::abs(actual.red() - expected.red()) <= kTolerance &&
+           std::abs(actual.green() - expected.green()) <= kTolerance &&
+           std::abs(actual.blue() - expected.blue()) <= kTolerance;
+}
+
+} // namespace tarnview::media::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+namespace tarnview::media::test {
+
+// Clips made with the ffmpeg command-line tool from lavfi sources, in a
+// temporary folder that goes with the object.
+class TestClips {
+public:
+    // 2 s, 320x240 at 25 fps, H.264 with AAC sound: red on the left half and
+    // blue on the right for the first second, then lime and yellow.
+    std::filesystem::path quadrantVideo();
+    // 1 s of a 440 Hz tone, no video.
+    std::filesystem::path tone();
+
+private:
+    std::filesystem::path make(const char* name, const QStringList& arguments);
+
+    QTemporaryDir m_folder;
+};
+
+// Runs the event loop until condition holds or the deadline passes; a guard
+// against hangs, not a measurement.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// Whether the pixel at (x, y) is the expected colour, allowing for the
+// rounding of the colour conversion and the codec.
+bool looksLike(const QImage& image, int x, int y, QColor expected);
+
+} // namespace tarnview::media::test
