@@ -8,9 +8,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Recently decoded pictures kept for steps back: about 15 frames of 1080p,
-// 80 of 576p. Peak memory while playing 1080p stays below a typical player's.
-constexpr std::size_t kFrameCacheBytes = 48 * 1024 * 1024;
+// Recently decoded pictures kept for steps back: 10 frames of 1080p, 50 of
+// 576p. Peak memory while playing 1080p stays below a typical player's.
+constexpr std::size_t kFrameCacheBytes = 32 * 1024 * 1024;
 // A forward seek this short decodes on from the current picture rather than
 // from a keyframe (slow motion moves 50 ms, the seek bar's keys 100 ms).
 constexpr Microseconds kForwardDecodeLimit = 600ms;
@@ -27,8 +27,13 @@ constexpr std::size_t kReadAheadTotalBytes = 16 * 1024 * 1024;
 constexpr Microseconds kAudioRingLength = 500ms;
 // Resuming may drop this much sound rather than seek the demuxer again.
 constexpr Microseconds kAudioResumeSlack = 100ms;
-// The longest a worker sleeps before it looks at the clock again.
-constexpr Microseconds kClockPoll = 10ms;
+// How long a worker with nothing to do sleeps before it looks again: the
+// demuxer with full queues, the audio thread with a full ring. Short against
+// what the queues and the ring hold, long enough to cost nothing.
+constexpr Microseconds kIdlePoll = 40ms;
+// The longest the video thread sleeps before it reads the clock again, which
+// the audio output may have corrected meanwhile.
+constexpr Microseconds kClockPoll = 50ms;
 
 Milliseconds toMilliseconds(Microseconds time)
 {
@@ -534,7 +539,7 @@ void Engine::demuxStep()
     const bool audioFull = !m_audio || m_audioPackets.enough(audioAhead, kReadAheadBytes);
     const bool tooMuch = m_videoPackets.bytes() + m_audioPackets.bytes() >= kReadAheadTotalBytes;
     if ((videoFull && audioFull) || tooMuch) {
-        m_gate.sleepFor(kClockPoll);
+        m_gate.sleepFor(kIdlePoll);
         return;
     }
     demuxOnePacket();
@@ -599,7 +604,7 @@ void Engine::audioStep()
                             chunk.samples.begin() +
                                 static_cast<std::ptrdiff_t>(written * channels));
         chunk.time += m_ring->durationOf(written);
-        m_gate.sleepFor(kClockPoll); // the ring is full: wait for the output to drain it
+        m_gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
         return;
     }
     if (m_audioReported) {
@@ -608,7 +613,7 @@ void Engine::audioStep()
     }
     if (m_audioInputEnded) {
         if (m_ring->frontTime()) {
-            m_gate.sleepFor(kClockPoll);
+            m_gate.sleepFor(kIdlePoll);
             return;
         }
         m_audioReported = true;

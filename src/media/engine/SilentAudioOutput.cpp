@@ -3,7 +3,7 @@
 namespace tarnview::media {
 
 namespace {
-constexpr auto kPeriod = std::chrono::milliseconds(10);
+constexpr auto kPeriod = std::chrono::milliseconds(20); // what a device takes at a time
 }
 
 SilentAudioOutput::SilentAudioOutput(AudioRing& ring, PlaybackClock& clock)

@@ -140,10 +140,13 @@ VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
             : m_frameDuration;
     frame->displaySize = m_displaySize;
 
-    // Link to the frame before only when no skipped frame can lie between.
-    const bool linked = m_lastDecoded && (!m_skipBefore || *m_lastDecoded >= *m_skipBefore) &&
-                        *m_lastDecoded < frame->time;
-    m_cache.insert(frame, linked ? m_lastDecoded : std::nullopt);
+    // Frames among skipped ones are not cached: nothing could tell what lies
+    // between them. A frame links to the one before only when nothing can.
+    if (!m_skipBefore || frame->time >= *m_skipBefore) {
+        const bool linked = m_lastDecoded && (!m_skipBefore || *m_lastDecoded >= *m_skipBefore) &&
+                            *m_lastDecoded < frame->time;
+        m_cache.insert(frame, linked ? m_lastDecoded : std::nullopt);
+    }
     m_lastDecoded = frame->time;
     return frame;
 }
