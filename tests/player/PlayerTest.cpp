@@ -1,0 +1,246 @@
+#include "association/AscMainForm.h"
+#include "media/TMediaPlayer.h"
+#include "player/FullPanel.h"
+#include "player/TarnviewMain.h"
+#include "registry/TRegistry.h"
+#include "rtl/CommandLine.h"
+#include "rtl/Exception.h"
+#include "ui/TApplication.h"
+#include "ui/TLabel.h"
+#include "ui/TMenuItem.h"
+#include "ui/TPanel.h"
+#include "ui/TPopupMenu.h"
+#include "ui/TTimer.h"
+#include "ui/TTrackBar.h"
+
+#include "../media/TestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using tarnview::media::test::TestClips;
+
+TEST(FormatClock, MinutesAndSecondsNeitherCappedNorWrapped)
+{
+    const struct {
+        std::uint32_t milliseconds;
+        const char* text;
+    } cases[] = {
+        {0, "00:00"},          {999, "00:00"},          {59'999, "00:59"},
+        {60'000, "01:00"},     {61'500, "01:01"},       {605'000, "10:05"},
+        {6'000'000, "100:00"}, {4'294'967'295u, "71582:47"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatClock(c.milliseconds), c.text) << c.milliseconds;
+}
+
+TEST(ModeNames, SevenTextsAndNoneOutside)
+{
+    EXPECT_EQ(ModeName(0), "Not ready");
+    EXPECT_EQ(ModeName(1), "Stopped");
+    EXPECT_EQ(ModeName(2), "Playing");
+    EXPECT_EQ(ModeName(5), "Paused");
+    EXPECT_EQ(ModeName(6), "Open");
+    EXPECT_EQ(ModeName(7), std::nullopt);
+    EXPECT_EQ(ModeName(-1), std::nullopt);
+}
+
+// Creates the player's forms as the entry point does, for one command line,
+// and takes them down again at the end of the test.
+class PlayerWindows : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        delete Form2;
+        delete AscMain;
+        delete Form1;
+        Form1 = nullptr;
+        AscMain = nullptr;
+        Form2 = nullptr;
+    }
+
+    void start(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "tarnview");
+        SetCommandLine(std::move(arguments));
+        Application->SetTitle("Tarnview");
+        Application->CreateForm(Form1);
+        Application->CreateForm(AscMain);
+        Application->CreateForm(Form2);
+    }
+
+    static void storeOpenDir(const std::string& folder)
+    {
+        TRegistry registry;
+        registry.OpenKey("Software", true);
+        registry.OpenKey("Tarnview", true);
+        registry.OpenKey("Startup", true);
+        registry.WriteString("Open Dir", folder);
+    }
+
+    TestClips m_clips;
+};
+
+struct Bounds {
+    const char* name;
+    TControl* control;
+    TRect expected; // Left, Top, Width, Height
+};
+
+void expectBounds(const std::vector<Bounds>& table, const std::string& situation)
+{
+    for (const auto& row : table) {
+        const TRect actual{row.control->Left(), row.control->Top(), row.control->Width(),
+                           row.control->Height()};
+        EXPECT_EQ(actual, row.expected) << row.name << " " << situation;
+    }
+}
+
+TEST_F(PlayerWindows, MainWindowLaysOutItsPanels)
+{
+    start({});
+    Form1->OnResize = nullptr; // the pure layout, without the sound-only refit
+
+    EXPECT_EQ(Form1->ClientWidth(), 296);
+    EXPECT_EQ(Form1->ClientHeight(), 127);
+    expectBounds({{"ScreenPanel", Form1->ScreenPanel, {0, 0, 296, 83}},
+                  {"Panel2", Form1->Panel2, {0, 83, 296, 44}},
+                  {"Panel1", Form1->Panel1, {1, 1, 294, 20}},
+                  {"Panel3", Form1->Panel3, {1, 1, 40, 18}},
+                  {"Label2", Form1->Label2, {0, 0, 40, 18}},
+                  {"Panel4", Form1->Panel4, {253, 1, 40, 18}},
+                  {"Panel5", Form1->Panel5, {41, 1, 212, 18}},
+                  {"TrackBar1", Form1->TrackBar1, {0, 0, 177, 17}},
+                  {"Panel6", Form1->Panel6, {1, 23, 294, 20}}},
+                 "as designed");
+
+    Form1->SetClientWidth(640);
+    Form1->SetClientHeight(524);
+    expectBounds({{"ScreenPanel", Form1->ScreenPanel, {0, 0, 640, 480}},
+                  {"Panel2", Form1->Panel2, {0, 480, 640, 44}},
+                  {"Panel1", Form1->Panel1, {1, 1, 638, 20}},
+                  {"Panel4", Form1->Panel4, {597, 1, 40, 18}},
+                  {"Panel5", Form1->Panel5, {41, 1, 556, 18}},
+                  {"Panel6", Form1->Panel6, {1, 23, 638, 20}}},
+                 "at 640 by 524");
+
+    // A size given to an aligned panel does not last.
+    Form1->ScreenPanel->SetWidth(10);
+    Form1->ScreenPanel->SetHeight(10);
+    EXPECT_EQ(Form1->ScreenPanel->Width(), 640);
+    EXPECT_EQ(Form1->ScreenPanel->Height(), 480);
+}
+
+TEST_F(PlayerWindows, WithoutVideoEverySizeEndsAsTheSmallBar)
+{
+    start({});
+    Form1->SetClientWidth(500);
+    EXPECT_EQ(Form1->ClientWidth(), 261);
+    EXPECT_EQ(Form1->ClientHeight(), 57);
+    expectBounds({{"ScreenPanel", Form1->ScreenPanel, {0, 0, 261, 13}},
+                  {"Panel4", Form1->Panel4, {218, 1, 40, 18}},
+                  {"Panel5", Form1->Panel5, {41, 1, 177, 18}},
+                  {"TrackBar1", Form1->TrackBar1, {0, 0, 177, 17}},
+                  {"MediaPlayer1", Form1->MediaPlayer1, {1, 0, 261, 20}}},
+                 "after a resize without media");
+}
+
+TEST_F(PlayerWindows, StartsWithTheDesignedTextsAndWiring)
+{
+    start({});
+    EXPECT_EQ(Form1->Caption(), "Tarnview");
+    EXPECT_EQ(Application->Title(), "Tarnview");
+    EXPECT_EQ(Form1->Label1->Caption(), "00:00");
+    EXPECT_EQ(Form1->Label2->Caption(), "00:00");
+    EXPECT_EQ(Form1->TrackBar1->Min(), 0);
+    EXPECT_EQ(Form1->TrackBar1->Max(), 1000);
+    EXPECT_EQ(Form1->TrackBar1->Frequency(), 50);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(Form1->Timer1->Interval(), 30);
+    EXPECT_FALSE(Form1->Timer2->Enabled());
+    EXPECT_EQ(Form1->Timer2->Interval(), 600);
+    EXPECT_EQ(Form1->timeslice->Caption(), "");
+    EXPECT_EQ(Form1->openfile->Caption(), "");
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), mpNotReady);
+
+    // One context menu for both windows: Form2's panel has none of its own.
+    EXPECT_EQ(Form1->PopupMenu(), Form1->PopupMenu1);
+    EXPECT_EQ(Form1->ScreenPanel->PopupMenu(), Form1->PopupMenu1);
+    EXPECT_EQ(Form2->PopupMenu(), Form1->PopupMenu1);
+    EXPECT_EQ(Form2->ScreenPanel->PopupMenu(), nullptr);
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_EQ(Form2->BorderStyle(), bsNone);
+    EXPECT_EQ(Form2->WindowState(), wsMaximized);
+
+    const std::vector<std::string> popupCaptions = {
+        "&Original size", "X &2", "&Full screen", "&Speed", "&Pause", "-", "&Close", "", "",
+    };
+    TMenuItem* items = Form1->PopupMenu1->Items();
+    ASSERT_EQ(items->Count(), static_cast<int>(popupCaptions.size()));
+    for (int i = 0; i < items->Count(); ++i)
+        EXPECT_EQ(items->Items(i)->Caption(), popupCaptions[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(Form1->Speed1->Count(), 2);
+
+    Form1->PopupMenu1->OnPopup(Form1->PopupMenu1);
+    EXPECT_EQ(Form1->timeslice->Caption(), "00:00  |  00:00");
+}
+
+TEST_F(PlayerWindows, CommandLineThatNamesNoFileOnlyRetitles)
+{
+    storeOpenDir("/stored folder");
+    start({"/no such/a", "b.avi"});
+    EXPECT_EQ(Application->Title(), "a b.avi");
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), mpNotReady);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(OpenDir, "/stored folder");
+}
+
+TEST_F(PlayerWindows, CommandLineVideoPlaysBeforeTheWindowShows)
+{
+    storeOpenDir("/stored folder");
+    const std::string clip = m_clips.quadrantVideo().string();
+    start({clip});
+
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), mpPlaying);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(Application->Title(), "quadrants.mp4");
+    EXPECT_EQ(Form1->openfile->Caption(), "quadrants.mp4");
+    EXPECT_EQ(CurrentExt, ".mp4");
+    EXPECT_EQ(VideoWidth, 320);
+    EXPECT_EQ(VideoHeight, 240);
+    EXPECT_EQ(Form1->ClientWidth(), 320);
+    EXPECT_EQ(Form1->ClientHeight(), 284);
+    EXPECT_EQ(Form1->ScreenPanel->Width(), 320);
+    EXPECT_EQ(Form1->ScreenPanel->Height(), 240);
+    EXPECT_EQ(Form1->BorderStyle(), bsSizeable);
+    EXPECT_EQ(Form1->Caption(), "quadrants.mp4320 X 240::" + std::to_string(Form1->Width()) +
+                                    " X " + std::to_string(Form1->Height()));
+    EXPECT_EQ(Form1->TrackBar1->Max(), Form1->MediaPlayer1->Length() / 100);
+    EXPECT_EQ(Form1->Label1->Caption(), "00:02");
+    // FormCreate runs after the constructor: the command line's folder never
+    // becomes the remembered one.
+    EXPECT_EQ(OpenDir, "/stored folder");
+}
+
+TEST_F(PlayerWindows, CommandLineFileTheDeviceRefusesEndsStartUp)
+{
+    const auto garbage = std::filesystem::temp_directory_path() / "tarnview not media.avi";
+    std::ofstream(garbage) << "this is not a video";
+    SetCommandLine({"tarnview", garbage.string()});
+    Application->SetTitle("Tarnview");
+    try {
+        Application->CreateForm(Form1);
+        FAIL() << "the constructor should raise the device's error";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(garbage.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Application->Title(), "tarnview not media.avi");
+    std::filesystem::remove(garbage);
+}
+
+} // namespace
