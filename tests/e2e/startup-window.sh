@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# End to end, on a real X display: the player started without a file shows
+# its small window with the menus and the context menu, and Close in that
+# menu ends it with exit code 0; started with a file the media device refuses,
+# it shows one error box captioned with the file's name and ends after OK
+# without showing its window.
+# Usage (under tests/with-xvfb.sh): startup-window.sh TARNVIEW OUTPUT_FOLDER
+set -euo pipefail
+
+tarnview=$1
+output=$2
+mkdir -p "$output"
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$XDG_CONFIG_HOME" "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits up to 20 s for a visible window whose name matches; prints its id.
+wait_for_window() {
+    for _ in $(seq 1 400); do
+        if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+pixel() {
+    convert "$1" -format "%[pixel:p{$2,$3}]" info:
+}
+
+wait_for_exit() {
+    for _ in $(seq 1 200); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$1" 2>/dev/null && fail "the player did not end"
+    wait "$1"
+}
+
+# --- without a file --------------------------------------------------------
+started=$(date +%s%N)
+"$tarnview" 2>"$work/stderr-empty" &
+player=$!
+window=$(wait_for_window '^Tarnview$') || fail "no window captioned Tarnview"
+mapped=$(date +%s%N)
+echo "start-up to window mapped: $(((mapped - started) / 1000000)) ms"
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# Without media the client area is the small bar: 261 pixels wide.
+[[ "$WIDTH" == 261 ]] || fail "window is $WIDTH wide, expected 261"
+sleep 0.5
+import -window root "$output/startup-window.png"
+
+# Below the window the screen is bare until the context menu opens there.
+below_x=$((X + 40))
+below_y=$((Y + HEIGHT + 40))
+before=$(pixel "$output/startup-window.png" "$below_x" "$below_y")
+xdotool mousemove "$((X + 20))" "$((Y + HEIGHT - 30))" click 3
+sleep 0.7
+import -window root "$output/startup-context-menu.png"
+after=$(pixel "$output/startup-context-menu.png" "$below_x" "$below_y")
+[[ "$before" != "$after" ]] || fail "no context menu opened on a right click"
+
+# "&Close" in the context menu closes the window and ends the program.
+xdotool key c
+wait_for_exit "$player" || fail "exit code $? after Close"
+[[ -f "$XDG_CONFIG_HOME/tarnview/current-user.hive" ]] || fail "closing stored no settings"
+
+# --- a file the device refuses --------------------------------------------
+bad="$work/not a \"video\".avi"
+echo "these bytes are no media" >"$bad"
+"$tarnview" "$bad" 2>"$work/stderr-bad" &
+player=$!
+box=$(wait_for_window '^not a "video".avi$') || fail "no error box captioned with the file's name"
+sleep 0.3
+import -window root "$output/startup-error-box.png"
+if xdotool search --onlyvisible --name '^Tarnview$' >/dev/null 2>&1; then
+    fail "the main window showed although start-up failed"
+fi
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+wait_for_exit "$player" || fail "exit code $? after the error box"
+echo "start-up checks passed"
