@@ -5,6 +5,9 @@
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
 
+#include <QApplication>
+#include <QIcon>
+
 int main(int argc, char** argv)
 {
     // Qt sees only the program's name: a file named like one of Qt's own
@@ -12,6 +15,10 @@ int main(int argc, char** argv)
     SetCommandLine(argc, argv);
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/tarnview-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     try {
         Application->Initialize();
         Application->SetTitle("Tarnview");
