@@ -1,8 +1,10 @@
 #include "association/AscMainForm.h"
 #include "player/FullPanel.h"
 #include "player/TarnviewMain.h"
+#include "registry/RegistryNotices.h"
 #include "rtl/CommandLine.h"
 #include "rtl/Exception.h"
+#include "ui/MessageBoxFlags.h"
 #include "ui/TApplication.h"
 
 #include <QApplication>
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
         Application->CreateForm(Form1);
         Application->CreateForm(AscMain);
         Application->CreateForm(Form2);
+        // A settings file that could not be read was set aside and the player
+        // starts afresh: say so, and where the old file went.
+        for (const std::string& notice : RegistryNotices::take())
+            Application->MessageBox(notice, Application->Title(), MB_OK | MB_ICONWARNING);
         Application->Run();
     } catch (const Exception& e) {
         Application->ShowException(e);
