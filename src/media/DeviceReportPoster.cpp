@@ -1,6 +1,6 @@
 #include "media/DeviceReportPoster.h"
 
-#include "media/MediaPlayerEvents.h"
+#include "media/DeviceReportEvent.h"
 
 #include <QCoreApplication>
 

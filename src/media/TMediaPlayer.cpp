@@ -1,9 +1,10 @@
 #include "media/TMediaPlayer.h"
 
+#include "media/DeviceReportEvent.h"
 #include "media/DeviceReportPoster.h"
 #include "media/EventReceiver.h"
 #include "media/MediaButtonBar.h"
-#include "media/MediaPlayerEvents.h"
+#include "media/NoticeEvent.h"
 #include "media/Transport.h"
 #include "media/video/VideoSurface.h"
 #include "rtl/Exception.h"

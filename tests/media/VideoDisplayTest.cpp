@@ -21,20 +21,22 @@ protected:
         form.Show();
     }
 
-    // What the X server shows of the display control.
-    QImage screenPixels() const
+    // What the X server shows of a display control.
+    QImage screenPixels(const TWinControl* display = nullptr) const
     {
-        const QPoint origin = panel->Widget()->mapToGlobal(QPoint(0, 0));
+        display = display ? display : panel;
+        const QPoint origin = display->Widget()->mapToGlobal(QPoint(0, 0));
         return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), panel->Width(), panel->Height())
+            ->grabWindow(0, origin.x(), origin.y(), display->Width(), display->Height())
             .toImage();
     }
 
     // Waits until the screen shows colour at each of the places.
-    bool screenShows(std::initializer_list<std::pair<QPoint, QColor>> places)
+    bool screenShows(std::initializer_list<std::pair<QPoint, QColor>> places,
+                     const TWinControl* display = nullptr)
     {
         return waitUntil([&] {
-            const QImage pixels = screenPixels();
+            const QImage pixels = screenPixels(display);
             for (const auto& [place, colour] : places) {
                 if (!looksLike(pixels, place.x(), place.y(), colour))
                     return false;
@@ -75,6 +77,20 @@ TEST_F(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
     player->SetDisplayRect({0, 0, 640, 480});
     EXPECT_TRUE(screenShows(
         {{{300, 240}, kRed}, {{340, 240}, kBlue}, {{20, 460}, kRed}, {{620, 460}, kBlue}}));
+
+    // Another window means another GL context: the video moves there and back.
+    TForm other;
+    auto* otherPanel = new DisplayControl(&other);
+    other.SetClientWidth(400);
+    other.SetClientHeight(300);
+    otherPanel->SetBounds(0, 0, 400, 300);
+    other.Show();
+    player->SetDisplay(otherPanel);
+    EXPECT_TRUE(screenShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}, otherPanel));
+    other.SetVisible(false);
+    player->SetDisplay(panel);
+    player->SetDisplayRect({0, 0, 640, 480});
+    EXPECT_TRUE(screenShows({{{20, 460}, kRed}, {{620, 460}, kBlue}}));
 
     // Played to the end, the last frame stays on the screen; a seek shows
     // the frame at its target.

@@ -1,26 +1,13 @@
 #pragma once
 
-// The events that carry news to the media control on the GUI thread: its own
-// completion notices and the reports of its device's threads.
-
 #include "media/MediaDevice.h"
-#include "media/MediaPlayerTypes.h"
 
 #include <QEvent>
 
 namespace tarnview::media {
 
-class NoticeEvent : public QEvent {
-public:
-    static inline const Type kType = static_cast<Type>(registerEventType());
-
-    explicit NoticeEvent(TMPNotifyValues value) : QEvent(kType), m_value(value) {}
-    TMPNotifyValues value() const { return m_value; }
-
-private:
-    TMPNotifyValues m_value;
-};
-
+// A device's report from its own threads, carried to the media control on the
+// GUI thread.
 class DeviceReportEvent : public QEvent {
 public:
     static inline const Type kType = static_cast<Type>(registerEventType());

@@ -1,0 +1,72 @@
+#include "media/DeviceFactory.h"
+#include "ScriptedDevice.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tarnview::media::test {
+namespace {
+
+class NoListener final : public DeviceListener {
+public:
+    void deviceReachedEnd() override {}
+    void deviceFailed(MediaError) override {}
+};
+
+// A kind that recognises files starting with magic and opens them as a
+// scripted device of the given length, so the test can tell which kind opened.
+DeviceFactory::DeviceKind kindFor(std::string magic, Milliseconds length)
+{
+    return {
+        magic,
+        [magic](DeviceFactory::Header header) {
+            return header.size() >= magic.size() &&
+                   std::equal(magic.begin(), magic.end(), header.begin(),
+                              [](char a, std::byte b) { return std::byte(a) == b; });
+        },
+        [length](const std::filesystem::path&,
+                 DeviceListener& listener) -> Result<std::unique_ptr<MediaDevice>> {
+            return std::make_unique<ScriptedDevice>(ScriptedMedia{.length = length, .video = {}},
+                                                    listener);
+        },
+    };
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::string content;
+    std::optional<Milliseconds> openedBy; // the length of the chosen kind's device
+};
+
+TEST(DeviceFactoryTest, TheContentChoosesTheDeviceNotTheName)
+{
+    const DeviceFactory factory(
+        {kindFor("MThd", Milliseconds{1}), kindFor("RIFF", Milliseconds{2})});
+    const ChoiceCase cases[] = {
+        {"MIDI content", "MThd header", Milliseconds{1}},
+        {"RIFF content", "RIFF....AVI ", Milliseconds{2}},
+        {"nobody's content", "unknown", std::nullopt},
+        {"empty file", "", std::nullopt},
+    };
+    QTemporaryDir folder;
+    NoListener listener;
+    for (const auto& c : cases) {
+        // A misleading name: only the bytes count.
+        const std::filesystem::path path = folder.filePath("clip.mp3").toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        auto device = factory.open(path, listener);
+        if (c.openedBy) {
+            ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(device)) << c.name;
+            EXPECT_EQ(std::get<0>(device)->length(), *c.openedBy) << c.name;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<MediaError>(device)) << c.name;
+            EXPECT_EQ(std::get<MediaError>(device).kind, MediaErrorKind::UnknownFormat) << c.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnview::media::test
