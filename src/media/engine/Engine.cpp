@@ -277,9 +277,10 @@ void Engine::parkWorkers()
 // frames are left out. The decoder stands right after the frame returned.
 Engine::FramePtr Engine::decodeTo(Microseconds target, Microseconds fullDecodeSpan)
 {
-    if (canDecodeForwardTo(target))
-        return decodeForwardTo(target);
-    return decodeFromKeyframe(target, fullDecodeSpan);
+    if (!canDecodeForwardTo(target))
+        return decodeFromKeyframe(target, fullDecodeSpan);
+    m_video->skipNonReferenceBefore(target - fullDecodeSpan);
+    return decodeForwardTo(target);
 }
 
 Engine::FramePtr Engine::decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan)

@@ -37,7 +37,8 @@ public:
     // The frame taken last: the decoder continues after it.
     const FramePtr& previous() const { return m_previous; }
     // Leaves out non-reference frames whose packets come before |time|, as a
-    // seek that only needs the frame at a later time can (until flush()).
+    // seek that only needs the frame at a later time can. Frames decoded
+    // before |time| are not cached, since skipped ones may lie between them.
     void skipNonReferenceBefore(std::optional<Microseconds> time) { m_skipBefore = time; }
     // Forgets everything in flight: the demuxer has moved.
     void flush();

@@ -50,6 +50,20 @@ TEST(EnginePlayTest, PlaysToTheEndOnceAndStopsThere)
     }
 }
 
+TEST(EnginePlayTest, PlaysThroughTheAudioDeviceOrSilentlyWithoutOne)
+{
+    // Machines without a sound card (CI) get the silent output: not an error.
+    RecordingListener listener;
+    auto opened = Engine::open(soundOnly(1.0), listener, DeviceOptions{.silentAudio = false});
+    auto* device = std::get_if<std::unique_ptr<MediaDevice>>(&opened);
+    ASSERT_TRUE(device);
+    (*device)->seek(700ms);
+    (*device)->play();
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_EQ((*device)->position(), 1000ms);
+    EXPECT_TRUE(listener.failures().empty());
+}
+
 TEST(EnginePlayTest, HaltKeepsThePlaceAndPlayGoesOnFromIt)
 {
     RecordingListener listener;
