@@ -336,6 +336,7 @@ void Engine::seekDemuxer(AVStream* stream, Microseconds target)
     m_videoPackets.clear();
     m_audioPackets.clear();
     m_demuxEnded = false;
+    m_lastDemuxed = target; // reading goes on from the keyframe at or before it
     m_audioMustReset = true;
     if (m_video)
         m_video->flush();
