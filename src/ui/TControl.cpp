@@ -27,13 +27,18 @@ TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
 
 TControl::~TControl()
 {
+    DestroyContents();
+    if (m_parent)
+        std::erase(m_parent->m_controls, this);
+    delete m_widget;
+}
+
+void TControl::DestroyContents()
+{
     // No more events into a control that is going away; children go before
     // the widget that holds theirs.
     m_events.reset();
     DestroyComponents();
-    if (m_parent)
-        std::erase(m_parent->m_controls, this);
-    delete m_widget;
 }
 
 void TControl::WatchEvents(QWidget* widget)

@@ -70,6 +70,10 @@ protected:
     void StoreBounds(int left, int top, int width, int height);
     void StoreVisible(bool value) { m_visible = value; }
 
+    // Stops the widget's events and destroys the owned components; called by
+    // the first destructor whose members the children may still use.
+    void DestroyContents();
+
     // Watches events of another widget that belongs to this control.
     void WatchEvents(QWidget* widget);
 

@@ -14,6 +14,9 @@
 // alignment are placed in creation order; hidden children take no room.
 class TWinControl : public TControl {
 public:
+    // The children go first: they unlink themselves from this control.
+    ~TWinControl() override { DestroyContents(); }
+
     // The inner area, in the coordinates of the children (for a form, without
     // frame, caption and menu bar).
     virtual TRect ClientRect() const { return {0, 0, Width(), Height()}; }
