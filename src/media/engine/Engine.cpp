@@ -82,9 +82,8 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
         if (first.status != VideoDecoder::Status::Frame)
             return MediaError{MediaErrorKind::CorruptData, path,
                               "damaged or truncated data: no picture can be decoded"};
-    }
-    if (engine->m_video)
         engine->show(engine->m_video->take());
+    }
     engine->startWorkers();
     return std::unique_ptr<MediaDevice>(std::move(engine));
 }
