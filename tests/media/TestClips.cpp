@@ -9,50 +9,48 @@
 
 namespace tarnview::media::test {
 
+namespace {
+
+// Options without blanks, written as one line.
+QStringList words(const char* options)
+{
+    return QString(options).split(' ');
+}
+
+} // namespace
+
+QStringList TestClips::quadrantSources()
+{
+    QStringList sources;
+    for (const char* colour : {"red", "blue", "lime", "yellow"})
+        sources << words("-f lavfi -i") << QString("color=%1:s=160x240:r=25:d=1").arg(colour);
+    return sources;
+}
+
+QStringList TestClips::quadrantPictures()
+{
+    return QStringList{"-filter_complex",
+                       "[0][1]hstack[a];[2][3]hstack[b];[a][b]concat=n=2:v=1:a=0[v]", "-map",
+                       "[v]"};
+}
+
 std::filesystem::path TestClips::quadrantVideo()
 {
-    const auto half = [](const char* colour) {
-        return QString("color=%1:s=160x240:r=25:d=1").arg(colour);
-    };
-    return make("quadrants.mp4", {"-f",
-                                  "lavfi",
-                                  "-i",
-                                  half("red"),
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  half("blue"),
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  half("lime"),
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  half("yellow"),
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "sine=f=440:d=2",
-                                  "-filter_complex",
-                                  "[0][1]hstack[a];[2][3]hstack[b];[a][b]concat=n=2:v=1:a=0[v]",
-                                  "-map",
-                                  "[v]",
-                                  "-map",
-                                  "4",
-                                  "-c:v",
-                                  "libx264",
-                                  "-pix_fmt",
-                                  "yuv420p",
-                                  "-g",
-                                  "25",
-                                  "-c:a",
-                                  "aac"});
+    return make("quadrants.mp4", quadrantSources()
+                                     << words("-f lavfi -i sine=f=440:d=2") << quadrantPictures()
+                                     << words("-map 4 -c:v libx264 -pix_fmt yuv420p "
+                                              "-g 25 -c:a aac"));
+}
+
+std::filesystem::path TestClips::quadrantVideoInRgb()
+{
+    return make("quadrants.mov", quadrantSources()
+                                     << quadrantPictures() << words("-c:v png -pix_fmt rgb24"));
 }
 
 std::filesystem::path TestClips::tone()
 {
-    return make("tone.wav", {"-f", "lavfi", "-i", "sine=f=440:d=1"});
+    return make("tone.wav", words("-f lavfi -i sine=f=440:d=1"));
 }
 
 std::filesystem::path TestClips::make(const char* name, const QStringList& arguments)

@@ -17,10 +17,16 @@ public:
     // 2 s, 320x240 at 25 fps, H.264 with AAC sound: red on the left half and
     // blue on the right for the first second, then lime and yellow.
     std::filesystem::path quadrantVideo();
+    // The same pictures without sound as PNG frames in a QuickTime file: a
+    // decoder that gives packed RGB.
+    std::filesystem::path quadrantVideoInRgb();
     // 1 s of a 440 Hz tone, no video.
     std::filesystem::path tone();
 
 private:
+    // The four colour inputs, and the filter that lays them out as pictures.
+    static QStringList quadrantSources();
+    static QStringList quadrantPictures();
     std::filesystem::path make(const char* name, const QStringList& arguments);
 
     QTemporaryDir m_folder;

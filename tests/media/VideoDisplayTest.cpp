@@ -101,5 +101,15 @@ TEST_F(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
     EXPECT_TRUE(screenShows({{{100, 100}, kRed}, {{600, 400}, kBlue}}));
 }
 
+// Packed RGB pictures take the libswscale path into the GL texture.
+TEST_F(VideoDisplayTest, DrawsPicturesThatAreNotPlanarYuv)
+{
+    player->SetDisplay(panel);
+    open(clips.quadrantVideoInRgb().string());
+    EXPECT_TRUE(screenShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}));
+    player->SetPosition(1'500);
+    EXPECT_TRUE(screenShows({{{80, 120}, kLime}, {{240, 120}, kYellow}}));
+}
+
 } // namespace
 } // namespace tarnview::media::test
