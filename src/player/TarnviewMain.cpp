@@ -216,6 +216,20 @@ void TForm1::BuildLayout()
     OnShow = on(&TForm1::FormShow);
 }
 
+// The panel's alignment undoes this at once; it is the visible no-op of the
+// zoom commands and the first step of the sound-only layout.
+void TForm1::CollapseScreenPanel()
+{
+    ScreenPanel->SetWidth(0);
+    ScreenPanel->SetHeight(0);
+}
+
+// The picture fills the video panel as it is laid out now.
+void TForm1::FitVideoToScreenPanel()
+{
+    MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+}
+
 bool TForm1::ShowsVideo() const
 {
     return MediaPlayer1->Capabilities().Contains(mpUsesWindows) && CurrentExt != ".mp3" &&
@@ -246,10 +260,9 @@ void TForm1::PlayFile(const std::string& path)
         ScreenPanel->SetHeight(VideoHeight);
         SetCaption(name + std::to_string(natural.Right) + " X " + std::to_string(natural.Bottom) +
                    "::" + std::to_string(Width()) + " X " + std::to_string(Height()));
-        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+        FitVideoToScreenPanel();
     } else {
-        ScreenPanel->SetWidth(0);
-        ScreenPanel->SetHeight(0);
+        CollapseScreenPanel();
         SetClientWidth(kSoundOnlyClientWidth);
         SetClientHeight(kCommandLineSoundClientHeight);
         SetBorderStyle(bsSingle);
@@ -289,10 +302,9 @@ void TForm1::Open1Click(TObject*)
         SetClientHeight(Panel2->Height() + VideoHeight);
         ScreenPanel->SetWidth(VideoWidth);
         ScreenPanel->SetHeight(VideoHeight);
-        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+        FitVideoToScreenPanel();
     } else {
-        ScreenPanel->SetWidth(0);
-        ScreenPanel->SetHeight(0);
+        CollapseScreenPanel();
         SetClientWidth(kSoundOnlyClientWidth);
         SetClientHeight(kSoundOnlyClientHeight);
         SetClientHeight(Panel2->Height());
@@ -315,7 +327,7 @@ void TForm1::LayoutWindow()
 {
     MediaPlayer1->SetWidth(Panel2->Width());
     if (ShowsVideo())
-        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+        FitVideoToScreenPanel();
     SetTop((WorkArea.Bottom - Height()) / 2);
     SetLeft((WorkArea.Right - Width()) / 2);
     TrackBar1->SetWidth(Panel5->ClientWidth());
@@ -395,23 +407,21 @@ void TForm1::MediaPlayer1Notify(TObject*)
 void TForm1::OsizeClick(TObject*)
 {
     if (!MediaPlayer1->Capabilities().Contains(mpUsesWindows) || CurrentExt == ".mp3") {
-        ScreenPanel->SetWidth(0);
-        ScreenPanel->SetHeight(0);
+        CollapseScreenPanel();
         return;
     }
     MediaPlayer1->SetDisplay(ScreenPanel);
     Form2->SetVisible(false);
     Form1->SetClientWidth(VideoWidth);
     Form1->SetClientHeight(Panel2->Height() + VideoHeight);
-    MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    FitVideoToScreenPanel();
     LayoutWindow();
 }
 
 void TForm1::X2Click(TObject*)
 {
     if (!ShowsVideo()) {
-        ScreenPanel->SetWidth(0);
-        ScreenPanel->SetHeight(0);
+        CollapseScreenPanel();
         return;
     }
     MediaPlayer1->SetDisplay(ScreenPanel);
@@ -423,15 +433,14 @@ void TForm1::X2Click(TObject*)
     Form1->SetClientHeight(doubleHeight + kDoubleSizeExtraHeight);
     ScreenPanel->SetWidth(doubleWidth);
     ScreenPanel->SetHeight(doubleHeight);
-    MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+    FitVideoToScreenPanel();
     LayoutWindow();
 }
 
 void TForm1::Fullscreen1Click(TObject*)
 {
     if (!ShowsVideo()) {
-        ScreenPanel->SetWidth(0);
-        ScreenPanel->SetHeight(0);
+        CollapseScreenPanel();
         return;
     }
     MediaPlayer1->SetDisplay(Form2->ScreenPanel);
@@ -453,10 +462,9 @@ void TForm1::ScreenPanelDblClick(TObject* Sender)
 void TForm1::FormResize(TObject*)
 {
     if (ShowsVideo()) {
-        MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
+        FitVideoToScreenPanel();
     } else {
-        ScreenPanel->SetWidth(0);
-        ScreenPanel->SetHeight(0);
+        CollapseScreenPanel();
         Form1->SetClientWidth(kSoundOnlyClientWidth);
         Form1->SetClientHeight(kSoundOnlyClientHeight);
         LayoutWindow();

@@ -101,6 +101,8 @@ private:
     void ShowLength();
     void LayoutWindow();
     bool ShowsVideo() const;
+    void CollapseScreenPanel();
+    void FitVideoToScreenPanel();
 };
 
 extern TForm1* Form1;
