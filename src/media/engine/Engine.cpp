@@ -199,9 +199,11 @@ void Engine::play()
 
 void Engine::halt()
 {
+    bool wasPlaying = false;
     {
         std::lock_guard lock(m_endMutex);
-        if (m_playing.load()) {
+        wasPlaying = m_playing.load();
+        if (wasPlaying) {
             m_positionMs =
                 std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
             m_playing = false;
@@ -210,6 +212,10 @@ void Engine::halt()
     if (m_output)
         m_output->pause();
     parkWorkers();
+    // The picture may be a hair ahead of the clock (the audio output corrects
+    // it in steps): playing stops no earlier than the picture shown.
+    if (const FramePtr frame = shown(); frame && wasPlaying)
+        m_positionMs = std::max(m_positionMs.load(), std::min(placeOf(*frame), length()).count());
 }
 
 void Engine::seek(Milliseconds target)
