@@ -18,6 +18,8 @@ constexpr Microseconds kForwardDecodeLimit = 600ms;
 // may leave out non-reference frames before it): more than the gap between
 // any two frames of a constant-rate stream.
 constexpr int kFullDecodeFrames = 3;
+// Steps longer than this (a second at 25 fps) go by time, not frame by frame.
+constexpr int kLongStepFrames = 25;
 // Packets the demuxer reads ahead: this much time of each stream...
 constexpr Microseconds kReadAhead = 1s;
 // ...or this many bytes of one stream, or of both together.
@@ -242,11 +244,23 @@ void Engine::step(int frames)
         return;
     halt();
     FramePtr current = shown();
-    for (int i = 0; i < std::abs(frames) && current; ++i) {
-        FramePtr next = frames > 0 ? stepForwardFrom(current) : stepBackFrom(current);
-        if (!next)
-            break;
-        current = std::move(next);
+    if (!current)
+        return;
+    if (std::abs(frames) > kLongStepFrames) {
+        // Counted by the frame rate: thousands of frames (a tenth of the
+        // length, as a media control's step starts out) are not decoded one
+        // by one.
+        const Microseconds target = std::clamp(current->time + m_video->frameDuration() * frames,
+                                               Microseconds{0}, m_file.length());
+        FramePtr frame = m_cache.frameAt(target);
+        current = frame ? frame : decodeTo(target, m_video->frameDuration() * kFullDecodeFrames);
+    } else {
+        for (int i = 0; i < std::abs(frames); ++i) {
+            FramePtr next = frames > 0 ? stepForwardFrom(current) : stepBackFrom(current);
+            if (!next)
+                break;
+            current = std::move(next);
+        }
     }
     if (!current)
         return;

@@ -85,10 +85,12 @@ TEST_F(EnginePositionTest, StepsMoveExactlyTheFramesAsked)
         {"one forward", 1, 760'000},
         {"ten forward, past the keyframe", 10, 1'160'000},
         {"one forward after", 1, 1'200'000},
-        {"thirty back, past the cache", -30, 0},
+        {"twenty-five back, one by one", -25, 200'000},
+        {"five more back to the first frame", -5, 0},
         {"back at the first frame stays", -1, 0},
         {"forward to the last frame", 60, 1'960'000},
         {"forward at the last frame stays", 1, 1'960'000},
+        {"forty-five back, counted by the frame rate", -45, 160'000},
     };
     for (const auto& c : kSteps) {
         SCOPED_TRACE(c.name);
