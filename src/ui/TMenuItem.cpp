@@ -28,9 +28,14 @@ void TMenuItem::SetCaption(const std::string& value)
     m_caption = value;
     if (!m_action)
         return;
-    m_action->setSeparator(value == "-");
-    // A blank keeps an empty entry as high as the others.
-    m_action->setText(value.empty() ? QStringLiteral(" ") : QString::fromStdString(value));
+    const bool separator = value == "-";
+    m_action->setSeparator(separator);
+    // A separator with text is drawn as a titled section by some styles. A
+    // blank keeps an empty entry as high as the others.
+    if (separator)
+        m_action->setText({});
+    else
+        m_action->setText(value.empty() ? QStringLiteral(" ") : QString::fromStdString(value));
 }
 
 void TMenuItem::SetChecked(bool value)
