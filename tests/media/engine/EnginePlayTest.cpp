@@ -89,6 +89,28 @@ TEST(EnginePlayTest, HaltKeepsThePlaceAndPlayGoesOnFromIt)
     device->setVideoSink(nullptr);
 }
 
+TEST(EnginePlayTest, SeeksWhilePlayingLandExactlyAndPlayOn)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(videoWithSound(2.0), listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    device->play();
+    for (const auto& [target, frameUs] :
+         {std::pair{1300, 1'280'000}, {150, 120'000}, {1710, 1'680'000}}) {
+        std::this_thread::sleep_for(100ms);
+        device->seek(Milliseconds{target});
+        EXPECT_FALSE(device->playing());
+        EXPECT_EQ(device->position(), Milliseconds{target});
+        EXPECT_EQ(sink.shownTime(), frameUs);
+        device->play();
+    }
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_EQ(sink.shownTime(), 1'960'000);
+    device->setVideoSink(nullptr);
+}
+
 TEST(EnginePlayTest, PlaysOnAfterStepsBack)
 {
     RecordingListener listener;
