@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -242,6 +243,8 @@ void TForm::SetVisible(bool value)
         return;
     StoreVisible(value);
     if (!value) {
+        if (m_modalLoop)
+            SetModalResult(mrCancel); // hiding ends a modal showing
         const bool wasActive = Active();
         m_window->hide();
         TForm* mainForm = Application ? Application->MainForm() : nullptr;
@@ -306,10 +309,13 @@ void TForm::Close()
         break;
     case caFree:
         Hide();
-        // Not while the event that closed it may still use it.
+        // Not while the event that closed it may still use it; not at all
+        // when its owner destroys it first (its window goes with it).
         QMetaObject::invokeMethod(
             qApp,
-            [this] {
+            [this, window = QPointer<QWidget>(m_window)] {
+                if (!window)
+                    return;
                 BeforeDestruction();
                 delete this;
             },
@@ -361,7 +367,7 @@ void TForm::closeModal()
     TCloseAction action = caHide;
     if (OnClose)
         DispatchEvent([this, &action] { OnClose(this, action); });
-    if (action == caNone)
+    if (action == caNone && Visible())
         m_modalResult = mrNone; // the handler keeps the dialog open
 }
 
