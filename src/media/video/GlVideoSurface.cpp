@@ -105,6 +105,10 @@ GlVideoSurface::~GlVideoSurface()
 {
     m_pictures.setReceiver(nullptr);
     releaseGl();
+    // QOpenGLWidget's destructor destroys the context after this object is
+    // gone: its notice must not reach releaseGl then.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 bool GlVideoSurface::event(QEvent* event)
