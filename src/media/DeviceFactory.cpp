@@ -9,10 +9,14 @@ namespace tarnview::media {
 
 namespace {
 
-// The leading bytes of a file; empty when it cannot be read, which the device
-// that opens it then reports with the reason.
+// The leading bytes of a file; empty when it is no regular file or cannot be
+// read, which the device that opens it then reports with the reason. Reading
+// a named pipe or a device would block.
 std::vector<std::byte> readHeader(const std::filesystem::path& path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
     std::array<char, DeviceFactory::kHeaderBytes> bytes{};
     std::ifstream file(path, std::ios::binary);
     if (!file)

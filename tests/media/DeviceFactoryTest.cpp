@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace tarnview::media::test {
 namespace {
 
@@ -66,6 +68,31 @@ TEST(DeviceFactoryTest, TheContentChoosesTheDeviceNotTheName)
             EXPECT_EQ(std::get<MediaError>(device).kind, MediaErrorKind::UnknownFormat) << c.name;
         }
     }
+}
+
+TEST(DeviceFactoryTest, SpecialFilesAreNotReadButPassedToTheDevice)
+{
+    // A named pipe without a writer would block a read for ever.
+    QTemporaryDir folder;
+    const std::string pipe = folder.filePath("pipe.avi").toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::size_t> headerSizes;
+    const DeviceFactory factory({{
+        "everything",
+        [&](DeviceFactory::Header header) {
+            headerSizes.push_back(header.size());
+            return true;
+        },
+        [](const std::filesystem::path& path,
+           DeviceListener&) -> Result<std::unique_ptr<MediaDevice>> {
+            return MediaError{MediaErrorKind::NotAFile, path, "not a regular file"};
+        },
+    }});
+    NoListener listener;
+    const auto device = factory.open(pipe, listener);
+    EXPECT_EQ(headerSizes, std::vector<std::size_t>{0});
+    ASSERT_TRUE(std::holds_alternative<MediaError>(device));
+    EXPECT_EQ(std::get<MediaError>(device).kind, MediaErrorKind::NotAFile);
 }
 
 } // namespace
