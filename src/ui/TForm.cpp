@@ -145,10 +145,6 @@ void TForm::PushGeometry()
     } else {
         m_window->setFixedSize(windowSize); // the user cannot resize; the program can
     }
-    if (m_window->isVisible()) {
-        m_echoes.expectSize(windowSize);
-        m_echoes.expectPosition(QPoint(Left(), Top()));
-    }
     m_window->resize(windowSize);
     m_window->move(Left(), Top());
 }
@@ -191,7 +187,6 @@ void TForm::SetBorderStyle(TFormBorderStyle value)
     m_mapped = false;
     keepClientSize(frame, oldMenuBarHeight);
     applyWindowFlags(); // hides a shown window: Qt re-creates it
-    m_echoes.clear();
     PushGeometry();
     if (Visible()) {
         if (OnShow)
@@ -206,7 +201,6 @@ void TForm::SetBorderIcons(TBorderIcons value)
         return;
     m_borderIcons = value;
     applyWindowFlags();
-    m_echoes.clear();
     if (Visible())
         showWindow();
 }
@@ -388,14 +382,12 @@ void TForm::learnFrame()
     keepClientSize(oldFrame, oldMenuBarHeight);
 }
 
-void TForm::windowResized(QSize size)
+void TForm::windowResized(const QSize& size)
 {
-    if (m_echoes.isSizeEcho(size))
-        return;
     const TRect client = ClientRect();
     const int menuHeight = naturalMenuBarHeight();
     if (size == QSize(client.Width(), client.Height() + menuHeight))
-        return;
+        return; // the answer to the program's own sizing
     // The user or the window manager resized the window.
     const TRect frame = frameExtents();
     DispatchEvent([&] {
@@ -407,8 +399,6 @@ void TForm::windowResized(QSize size)
 void TForm::windowMoved()
 {
     const QPoint position = m_window->frameGeometry().topLeft();
-    if (m_echoes.isPositionEcho(position))
-        return;
     StoreBounds(position.x(), position.y(), Width(), Height());
 }
 

@@ -3,11 +3,11 @@
 #include "ui/TSet.h"
 #include "ui/TShiftState.h"
 #include "ui/TWinControl.h"
-#include "ui/WindowEchoes.h"
 
 #include <string>
 
 class QEventLoop;
+class QSize;
 class TMainMenu;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
@@ -102,7 +102,7 @@ private:
     int naturalMenuBarHeight() const;
     void keepClientSize(const TRect& oldFrame, int oldMenuBarHeight);
     void learnFrame();
-    void windowResized(QSize size);
+    void windowResized(const QSize& size);
     void windowMoved();
     void closeModal();
 
@@ -119,5 +119,4 @@ private:
     bool m_shownBefore = false;
     QEventLoop* m_modalLoop = nullptr;
     int m_modalResult = mrNone;
-    WindowEchoes m_echoes;
 };
