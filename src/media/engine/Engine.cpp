@@ -18,6 +18,8 @@ constexpr Microseconds kForwardDecodeLimit = 600ms;
 // may leave out non-reference frames before it): more than the gap between
 // any two frames of a constant-rate stream.
 constexpr int kFullDecodeFrames = 3;
+// Late frames the video thread passes over in a row before it shows one.
+constexpr int kMaxFramesPassedOver = 4;
 // Steps longer than this (a second at 25 fps) go by time, not frame by frame.
 constexpr int kLongStepFrames = 25;
 // Packets the demuxer reads ahead: this much time of each stream...
@@ -425,6 +427,7 @@ bool Engine::audioCanResumeAt(Microseconds time) const
 // further on; the frames in between come from the cache when it has them all.
 void Engine::prepareVideoForPlay()
 {
+    m_replayFromCache = false;
     const FramePtr current = shown();
     if (!current)
         return;
@@ -435,8 +438,10 @@ void Engine::prepareVideoForPlay()
         Microseconds time = current->time;
         while (const FramePtr next = m_cache.nextOf(time)) {
             time = next->time;
-            if (time >= previous->time)
+            if (time >= previous->time) {
+                m_replayFromCache = true;
                 return;
+            }
         }
     }
     decodeTo(current->time, m_video->frameDuration() * kFullDecodeFrames);
@@ -572,16 +577,19 @@ void Engine::videoStep()
         m_gate.waitUntilClosed();
         return;
     }
-    // After steps back the frames up to the decoder's come from the cache.
     const FramePtr current = shown();
     const FramePtr& previous = m_video->previous();
-    FramePtr cached;
-    if (current && previous && current->time < previous->time)
-        cached = m_cache.nextOf(current->time);
-    if (cached) {
-        if (waitForClock(cached->time))
-            show(cached);
-        return;
+    if (m_replayFromCache) {
+        // After steps back the frames up to the decoder's come from the cache.
+        FramePtr cached;
+        if (current && previous && current->time < previous->time)
+            cached = m_cache.nextOf(current->time);
+        if (cached) {
+            if (waitForClock(cached->time))
+                show(cached);
+            return;
+        }
+        m_replayFromCache = false;
     }
     const auto next =
         m_video->peek([this] { return m_videoPackets.pop(PacketQueue::Wait::Blocking); });
@@ -589,8 +597,19 @@ void Engine::videoStep()
     case VideoDecoder::Status::Interrupted:
         return;
     case VideoDecoder::Status::Frame:
-        if (waitForClock(next.frame->time))
+        // A frame whose successor is already due is passed over, so that a
+        // picture that fell behind catches up; a few in a row at most, so
+        // that a machine too slow for every frame still shows some.
+        if (m_clock.now() >= next.frame->time + next.frame->duration &&
+            m_framesPassedOver < kMaxFramesPassedOver) {
+            ++m_framesPassedOver;
+            m_video->take();
+            return;
+        }
+        if (waitForClock(next.frame->time)) {
+            m_framesPassedOver = 0;
             show(m_video->take());
+        }
         return;
     case VideoDecoder::Status::Failed:
         m_videoReported = true;
@@ -598,7 +617,9 @@ void Engine::videoStep()
             MediaError{MediaErrorKind::CorruptData, m_path, "damaged video data: playing stopped"});
         return;
     case VideoDecoder::Status::EndOfStream:
-        if (current && !waitForClock(current->time + current->duration))
+        if (previous && (!current || previous->time > current->time))
+            show(previous); // the last frame was passed over: it stays on screen
+        if (previous && !waitForClock(previous->time + previous->duration))
             return;
         m_videoReported = true;
         finishStream(kVideoBit);

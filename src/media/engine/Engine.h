@@ -96,7 +96,7 @@ private:
     std::atomic<bool> m_playing = false;
     std::atomic<int64_t> m_positionMs = 0; // the place while not playing
 
-    std::mutex m_endMutex;   // leaf lock: ending playing from a worker
+    std::mutex m_endMutex;   // ends playing, by command or by a worker; only the clock's inside
     unsigned m_finished = 0; // guarded by m_endMutex: streams played to their end
 
     mutable std::mutex m_sinkMutex; // leaf lock; the sink only stores the frame
@@ -108,6 +108,8 @@ private:
     Microseconds m_lastDemuxed{};                  // demuxer: time of the packet read last
     bool m_audioMustReset = false;                 // controlling thread: the demuxer moved
     bool m_videoReported = false;                  // video thread
+    int m_framesPassedOver = 0;                    // video thread: late frames in a row
+    bool m_replayFromCache = false;                // video thread: shows cached frames first
     std::deque<AudioDecoder::Chunk> m_audioChunks; // audio thread: decoded, not in the ring
     Microseconds m_audioFloor{};                   // audio thread: samples before it are dropped
     bool m_audioInputEnded = false;                // audio thread
