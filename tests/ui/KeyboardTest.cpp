@@ -57,6 +57,21 @@ TEST(Keyboard, FormGetsKeysOnlyWhileNoControlHasTheFocus)
     EXPECT_EQ(k.log, (std::vector<std::string>{"bar  "}));
 }
 
+TEST(Keyboard, SetFocusInOnShowTakesEffectWhenTheWindowAppears)
+{
+    TForm form;
+    auto* first = new TCheckBox(&form); // would get the focus by tab order
+    first->SetBounds(0, 0, 50, 17);
+    auto* bar = new TTrackBar(&form);
+    bar->SetBounds(0, 20, 150, 30);
+    form.OnShow = [&](TObject*) { bar->SetFocus(); };
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    QApplication::processEvents();
+    EXPECT_EQ(form.Widget()->focusWidget(), bar->Widget());
+    EXPECT_TRUE(bar->Focused());
+}
+
 TEST(Keyboard, VirtualKeyCodes)
 {
     struct Case {

@@ -1,0 +1,41 @@
+#include "ui/TApplication.h"
+#include "ui/TForm.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs in a process of its own: closing the main form ends the application.
+struct MainForm : TForm {
+    static inline MainForm* reference = nullptr;
+    explicit MainForm(TObject* owner) : TForm(owner) { SetClientWidth(296); }
+};
+
+TEST(ApplicationRun, ShowsTheMainFormAndReturnsWhenItCloses)
+{
+    std::vector<std::string> log;
+    Application->CreateForm(MainForm::reference);
+    MainForm* form = MainForm::reference;
+    form->OnShow = [&](TObject*) { log.push_back("show"); };
+    form->OnResize = [&](TObject*) { log.push_back("resize"); };
+    form->OnClose = [&](TObject*, TCloseAction& action) {
+        log.push_back("close");
+        EXPECT_EQ(action, caHide);
+    };
+    QTimer::singleShot(10, [&] {
+        EXPECT_TRUE(form->Widget()->isVisible());
+        log.push_back("running");
+        form->Close();
+    });
+    Application->Run();
+    EXPECT_EQ(log, (std::vector<std::string>{"show", "resize", "running", "close"}));
+    EXPECT_TRUE(Application->Terminated());
+}
+
+} // namespace
