@@ -41,18 +41,21 @@ void TMenuItem::SetCaption(const std::string& value)
 void TMenuItem::SetChecked(bool value)
 {
     m_checked = value;
+    if (!m_action)
+        return;
     m_action->setCheckable(value);
     m_action->setChecked(value);
 }
 
 bool TMenuItem::Enabled() const
 {
-    return m_action->isEnabled();
+    return !m_action || m_action->isEnabled();
 }
 
 void TMenuItem::SetEnabled(bool value)
 {
-    m_action->setEnabled(value);
+    if (m_action)
+        m_action->setEnabled(value);
 }
 
 void TMenuItem::Add(TMenuItem* item)

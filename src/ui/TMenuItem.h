@@ -40,7 +40,8 @@ private:
     friend class TMainMenu;
     friend class TPopupMenu;
 
-    // The invisible root of a menu: its items go straight into `container`.
+    // The invisible root of a menu: its items go straight into `container`;
+    // it has no entry (no action) of its own.
     explicit TMenuItem(QWidget* container);
     QWidget* container();
     void chosen();
