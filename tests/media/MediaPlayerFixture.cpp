@@ -6,7 +6,7 @@ namespace tarnview::media::test {
 
 MediaPlayerFixture::MediaPlayerFixture()
 {
-    panel = new DisplayControl(&form);
+    panel = new TPanel(&form);
     panel->SetBounds(0, 0, 400, 300);
     player = new TMediaPlayer(&form);
     player->setDeviceFactory(DeviceFactory({{

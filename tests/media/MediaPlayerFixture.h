@@ -3,6 +3,7 @@
 #include "ScriptedDevice.h"
 #include "media/TMediaPlayer.h"
 #include "ui/TForm.h"
+#include "ui/TPanel.h"
 
 #include <QWidget>
 
@@ -14,13 +15,7 @@
 
 namespace tarnview::media::test {
 
-// A plain control with children, standing in for the panel the video is drawn into.
-class DisplayControl : public TWinControl {
-public:
-    explicit DisplayControl(TWinControl* parent) : TWinControl(parent, new QWidget) {}
-};
-
-// A form with a media control and a display control, whose device factory opens
+// A form with a media control and a panel to draw into, whose device factory opens
 // scripted devices by file name: "video.avi" (10 s, 320x240) and "sound.wav"
 // (10 s, no video); other names do not exist.
 class MediaPlayerFixture : public ::testing::Test {
@@ -32,7 +27,7 @@ protected:
     void deliverPostedEvents();
 
     TForm form;
-    DisplayControl* panel = nullptr;
+    TPanel* panel = nullptr;
     TMediaPlayer* player = nullptr;
     ScriptedDevice* device = nullptr; // the device opened last
     std::vector<TMPNotifyValues> notices;

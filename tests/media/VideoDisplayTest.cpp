@@ -80,7 +80,7 @@ TEST_F(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
 
     // Another window means another GL context: the video moves there and back.
     TForm other;
-    auto* otherPanel = new DisplayControl(&other);
+    auto* otherPanel = new TPanel(&other);
     other.SetClientWidth(400);
     other.SetClientHeight(300);
     otherPanel->SetBounds(0, 0, 400, 300);
