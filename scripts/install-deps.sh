@@ -9,7 +9,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
     libsdl2-dev libfluidsynth-dev fluid-soundfont-gm
     libgtest-dev googletest
-    xvfb xauth x11-utils xdotool imagemagick
+    xvfb xauth x11-utils xdotool imagemagick openbox
     clang libclang-rt-14-dev
     python3 mpv
 )

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server on a free display number, so that
 # tests that need a real X display can run in parallel and without one.
-# Usage: tests/with-xvfb.sh [-s WIDTHxHEIGHT] command [args...]
+# With -w, openbox manages the display first, so that frames, maximising, full
+# screen and window-manager closes behave as on a desktop.
+# Usage: tests/with-xvfb.sh [-s WIDTHxHEIGHT] [-w] command [args...]
 set -euo pipefail
 
 size=1280x1024
-if [[ "${1:-}" == "-s" ]]; then
-    size=$2
-    shift 2
-fi
+window_manager=0
+while (($#)); do
+    case "$1" in
+        -s) size=$2; shift 2 ;;
+        -w) window_manager=1; shift ;;
+        *) break ;;
+    esac
+done
 
 fifo=$(mktemp -u)
 mkfifo "$fifo"
@@ -16,7 +22,15 @@ exec 3<>"$fifo"
 rm -f "$fifo"
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension GLX >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+manager=
+manager_config=
+cleanup() {
+    [[ -n "$manager" ]] && kill "$manager" 2>/dev/null
+    kill "$server" 2>/dev/null
+    wait 2>/dev/null || true
+    [[ -n "$manager_config" ]] && rm -rf "$manager_config"
+}
+trap cleanup EXIT
 
 if ! read -r -t 20 display <&3; then
     echo "with-xvfb: Xvfb did not start" >&2
@@ -27,4 +41,21 @@ exec 3<&-
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+
+if ((window_manager)); then
+    # A private configuration folder keeps the user's openbox settings out.
+    manager_config=$(mktemp -d)
+    XDG_CONFIG_HOME=$manager_config openbox --sm-disable >/dev/null 2>&1 &
+    manager=$!
+    # The manager announces itself on the root window once it manages the screen.
+    for _ in $(seq 1 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        echo "with-xvfb: openbox did not start" >&2
+        exit 1
+    fi
+fi
+
 "$@"
