@@ -25,10 +25,10 @@ server=$!
 manager=
 manager_config=
 cleanup() {
-    [[ -n "$manager" ]] && kill "$manager" 2>/dev/null
-    kill "$server" 2>/dev/null
+    if [[ -n "$manager" ]]; then kill "$manager" 2>/dev/null || true; fi
+    kill "$server" 2>/dev/null || true
     wait 2>/dev/null || true
-    [[ -n "$manager_config" ]] && rm -rf "$manager_config"
+    if [[ -n "$manager_config" ]]; then rm -rf "$manager_config"; fi
 }
 trap cleanup EXIT
 
