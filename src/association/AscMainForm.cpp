@@ -168,6 +168,7 @@ void TAscMain::FormClose(TObject*, TCloseAction&)
     try {
         DesktopAssociations::Apply(written, DesktopAssociations::RunningProgram());
     } catch (const Exception& e) {
-        Application->ShowException(e);
+        Application->ShowException(Exception(
+            "The desktop could not be told to open these files with Tarnview: " + e.Message()));
     }
 }

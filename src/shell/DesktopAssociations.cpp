@@ -5,7 +5,9 @@
 #include "shell/MimeApps.h"
 #include "shell/ReplaceFile.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QMimeDatabase>
 
 #include <algorithm>
@@ -25,6 +27,25 @@ fs::path xdgFolder(const char* variable, const char* belowHome)
     if (home.isEmpty() || home == QDir::rootPath())
         throw Exception(std::string("Tarnview cannot find the home folder for ") + variable);
     return fs::path(home.toStdString()) / belowHome;
+}
+
+constexpr fs::perms kReadableByAll =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+
+// The entry's icon "tarnview" in the user's icon theme folder, from the
+// program's own resources, so that it shows also when Tarnview runs from
+// where it was built. A program without those resources installs none.
+void installIcons(const fs::path& dataHome)
+{
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QFile icon(QString(":/icons/tarnview-%1.png").arg(size));
+        if (!icon.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = icon.readAll();
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        ReplaceFile(dataHome / "icons/hicolor" / folder / "apps/tarnview.png", bytes.toStdString(),
+                    kReadableByAll);
+    }
 }
 
 void addOnce(std::vector<std::string>& list, const std::string& item)
@@ -61,11 +82,10 @@ void DesktopAssociations::Apply(const std::vector<ExtensionAssociation>& associa
     const bool anyAssociated = std::ranges::any_of(associations, &ExtensionAssociation::associated);
     // The entry comes first: a default must never name a missing entry.
     if (anyAssociated) {
-        const fs::path entry =
-            xdgFolder("XDG_DATA_HOME", ".local/share") / "applications" / DesktopEntry::kDesktopId;
-        ReplaceFile(entry, DesktopEntry::Text(program, allTypes),
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                        fs::perms::others_read);
+        const fs::path dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
+        ReplaceFile(dataHome / "applications" / DesktopEntry::kDesktopId,
+                    DesktopEntry::Text(program, allTypes), kReadableByAll);
+        installIcons(dataHome);
     }
     const fs::path list = xdgFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";
     const std::string before = ReadWholeFile(list).value_or("");

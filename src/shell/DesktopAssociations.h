@@ -21,9 +21,9 @@ namespace DesktopAssociations {
 // aliases included (".AVI": video/vnd.avi and its alias video/x-msvideo).
 std::vector<std::string> MimeTypesFor(const std::string& extension);
 
-// Writes the desktop entry for program (when any extension is associated),
-// then makes tarnview.desktop the default for the MIME types of each
-// associated extension and removes it from those of the others. Each file is
+// Writes the desktop entry for program and its icon (when any extension is
+// associated), then makes tarnview.desktop the default for the MIME types of
+// each associated extension and removes it from those of the others. Each file is
 // replaced atomically; on failure an Exception says which file and why, and
 // that file is as it was.
 void Apply(const std::vector<ExtensionAssociation>& associations,

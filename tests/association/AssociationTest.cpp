@@ -337,4 +337,25 @@ TEST_F(Association, ClosingMakesTheDesktopFollow)
     EXPECT_TRUE(fs::exists(home.root() / "data/applications/tarnview.desktop"));
 }
 
+// The desktop's files are a second copy of the choice: a failure there is
+// shown, and the dialog closes with its rows written.
+TEST_F(Association, DesktopFailureIsShownAndTheCloseGoesOn)
+{
+    fs::create_directories(home.root() / "mimeapps.list"); // a folder in the list's place
+    std::vector<std::string> errors;
+    MessageBoxWatcher watcher(
+        [&](const MessageBoxWatcher::Seen& box) { errors.push_back(box.text); });
+    showModal([&] {
+        dialog.MPG->SetChecked(true);
+        dialog.AscAccept->Click();
+        return true;
+    });
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_EQ(readRow(".MPG"), kAssociated);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find((home.root() / "mimeapps.list").string()), std::string::npos)
+        << errors[0];
+    EXPECT_TRUE(fs::is_directory(home.root() / "mimeapps.list"));
+}
+
 } // namespace

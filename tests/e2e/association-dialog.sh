@@ -92,6 +92,7 @@ grep -q 'c:\\\\windows\\\\Tarnview.exe %1' "$hive" || fail "no open command in t
 grep -q '"MIDfile"' "$hive" || fail ".MID was not given back"
 answer=$(xdg-mime query default video/x-msvideo)
 [[ "$answer" == tarnview.desktop ]] || fail "xdg-mime answers '$answer' for AVI"
+[[ -s "$XDG_DATA_HOME/icons/hicolor/256x256/apps/tarnview.png" ]] || fail "no icon for the entry"
 
 # --- a refused write keeps the dialog open --------------------------------
 dialog=$(open_dialog) || fail "the dialog did not show again"
