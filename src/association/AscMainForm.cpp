@@ -168,7 +168,7 @@ void TAscMain::FormClose(TObject*, TCloseAction&)
     try {
         DesktopAssociations::Apply(written, DesktopAssociations::RunningProgram());
     } catch (const Exception& e) {
-        Application->ShowException(Exception(
-            "The desktop could not be told to open these files with Tarnview: " + e.Message()));
+        Application->ShowException(
+            Exception("Tarnview could not update the desktop's file associations: " + e.Message()));
     }
 }
