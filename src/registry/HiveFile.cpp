@@ -54,7 +54,7 @@ FileContent readFile(const std::filesystem::path& path)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ENOTDIR)
             return {FileContent::Status::Missing, {}, 0};
         return {FileContent::Status::Failed, {}, errno};
     }
@@ -166,14 +166,14 @@ HiveFile::HiveFile(const std::filesystem::path& folder, const std::string& fileN
 {
 }
 
-HiveKey HiveFile::read() const
+std::optional<HiveKey> HiveFile::read() const
 {
     auto content = readFile(m_path);
     if (content.status == FileContent::Status::Missing)
         return HiveKey();
     if (content.status == FileContent::Status::Failed) {
         postLeftAsIs(m_path, "cannot be read (" + errorText(content.error) + ")");
-        return HiveKey();
+        return std::nullopt;
     }
     auto parsed = parseHive(content.text);
     if (auto* tree = std::get_if<HiveKey>(&parsed))
@@ -185,10 +185,9 @@ HiveKey HiveFile::read() const
         postLeftAsIs(m_path, "is damaged (" + std::get<HiveSyntaxError>(parsed).text() +
                                  ") and cannot be locked to set it aside (" + errorText(lockError) +
                                  ")");
-        return HiveKey();
+        return std::nullopt;
     }
-    auto tree = loadLocked();
-    return tree ? std::move(*tree) : HiveKey();
+    return loadLocked();
 }
 
 bool HiveFile::update(const std::function<Edit(HiveKey&)>& edit) const

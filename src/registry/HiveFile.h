@@ -30,9 +30,9 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-    // The hive as it is on disk; an empty tree when there is none or it cannot
-    // be read (a notice says why).
-    HiveKey read() const;
+    // The hive as it is on disk; an empty tree when there is none; nullopt when
+    // one exists that cannot be read or used (a notice says why).
+    std::optional<HiveKey> read() const;
 
     // Runs edit on the hive as it is on disk, under the lock. True when the edit
     // was not refused and anything it changed is on disk; false leaves the hive

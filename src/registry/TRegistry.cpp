@@ -23,8 +23,11 @@ bool TRegistry::OpenKey(const std::string& name, bool canCreate)
         return false;
     const HiveFile file = hive();
     // Most opens find an existing key, which needs neither the lock nor a write.
-    const HiveKey current = file.read();
-    const HiveKey* base = current.findKey(key->base);
+    // A hive that exists but cannot be read opens nothing, not even the root.
+    const auto current = file.read();
+    if (!current)
+        return false;
+    const HiveKey* base = current->findKey(key->base);
     if (!base)
         return false;
     if (!base->findKey(key->below)) {
@@ -50,8 +53,8 @@ std::string TRegistry::ReadString(const std::string& name) const
 {
     if (!m_openKey)
         return {};
-    const HiveKey current = hive().read();
-    const HiveKey* key = current.findKey(*m_openKey);
+    const auto current = hive().read();
+    const HiveKey* key = current ? current->findKey(*m_openKey) : nullptr;
     const HiveValue* value = key ? key->findValue(name) : nullptr;
     if (!value)
         return {};

@@ -36,8 +36,9 @@ public:
     // Opens the key name below the open key, or below the root when none is
     // open; the empty name opens that base key itself. With canCreate, missing
     // levels are created. On success the key becomes the open key; on failure
-    // (missing key, a hive that cannot be written, the open key deleted by
-    // another process meanwhile) the open key stays as it was.
+    // (missing key, a hive that cannot be read, or written when a key is to be
+    // created, the open key deleted by another process meanwhile) the open key
+    // stays as it was.
     bool OpenKey(const std::string& name, bool canCreate);
 
     // The text of a plain or expandable string value of the open key ("" names

@@ -1,5 +1,6 @@
 #include "ui/TForm.h"
 
+#include "ui/CaptionBar.h"
 #include "ui/KeyCodes.h"
 #include "ui/ScreenCenter.h"
 #include "ui/TApplication.h"
@@ -62,12 +63,26 @@ void TForm::SetCaption(const std::string& value)
 {
     m_caption = value;
     m_window->setWindowTitle(QString::fromStdString(value));
+    if (m_captionBar)
+        m_captionBar->update();
+}
+
+bool TForm::drawsOwnCaption() const
+{
+    return m_borderStyle == bsDialog && !m_borderIcons.Contains(biSystemMenu);
+}
+
+int TForm::ownCaptionHeight() const
+{
+    return drawsOwnCaption() ? CaptionBar::kHeight : 0;
 }
 
 TRect TForm::frameExtents() const
 {
     if (m_mapped)
         return m_frame;
+    if (drawsOwnCaption())
+        return {0, CaptionBar::kHeight, 0, 0};
     switch (m_borderStyle) {
     case bsNone:
         return {};
@@ -135,10 +150,13 @@ void TForm::PushGeometry()
 {
     const TRect client = ClientRect();
     const int menuHeight = naturalMenuBarHeight();
-    const QSize windowSize(client.Width(), client.Height() + menuHeight);
+    const int captionHeight = ownCaptionHeight();
+    const QSize windowSize(client.Width(), captionHeight + menuHeight + client.Height());
+    if (m_captionBar)
+        m_captionBar->setGeometry(0, 0, client.Width(), captionHeight);
     if (m_menu && m_menu->MenuBar())
-        m_menu->MenuBar()->setGeometry(0, 0, client.Width(), menuHeight);
-    m_client->setGeometry(0, menuHeight, client.Width(), client.Height());
+        m_menu->MenuBar()->setGeometry(0, captionHeight, client.Width(), menuHeight);
+    m_client->setGeometry(0, captionHeight + menuHeight, client.Width(), client.Height());
     if (m_borderStyle == bsSizeable) {
         m_window->setMinimumSize(0, 0);
         m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -160,6 +178,9 @@ void TForm::applyWindowFlags()
     Qt::WindowFlags flags = Qt::Window;
     if (m_borderStyle == bsNone) {
         flags |= Qt::FramelessWindowHint;
+    } else if (drawsOwnCaption()) {
+        // No title bar from the window manager, so none of its buttons either.
+        flags |= Qt::Dialog | Qt::CustomizeWindowHint;
     } else {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (m_borderStyle == bsDialog)
@@ -174,6 +195,10 @@ void TForm::applyWindowFlags()
         }
     }
     m_window->setWindowFlags(flags);
+    if (drawsOwnCaption() && !m_captionBar)
+        m_captionBar = new CaptionBar(m_window);
+    if (m_captionBar)
+        m_captionBar->setVisible(drawsOwnCaption());
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle value)
@@ -199,8 +224,14 @@ void TForm::SetBorderIcons(TBorderIcons value)
 {
     if (m_borderIcons == value)
         return;
+    const TRect frame = frameExtents();
+    const int oldMenuBarHeight = menuBarHeight();
     m_borderIcons = value;
+    // The frame may change with the title bar: learnt again once mapped.
+    m_mapped = false;
+    keepClientSize(frame, oldMenuBarHeight);
     applyWindowFlags();
+    PushGeometry();
     if (Visible())
         showWindow();
 }
@@ -270,7 +301,12 @@ void TForm::SetVisible(bool value)
     // A window's first showing brings it its size, as on any resize.
     if (firstShowing)
         SizeChanged();
-    if (OnActivate)
+    if (!OnActivate)
+        return;
+    // A modal showing goes on after the error box: the dialog stays up.
+    if (m_modalLoop)
+        DispatchEvent([this] { OnActivate(this); });
+    else
         OnActivate(this);
 }
 
@@ -359,10 +395,18 @@ int TForm::ShowModal()
 void TForm::closeModal()
 {
     TCloseAction action = caHide;
-    if (OnClose)
-        DispatchEvent([this, &action] { OnClose(this, action); });
-    if (action == caNone && Visible())
-        m_modalResult = mrNone; // the handler keeps the dialog open
+    bool finished = true;
+    if (OnClose) {
+        finished = false;
+        DispatchEvent([this, &action, &finished] {
+            OnClose(this, action);
+            finished = true;
+        });
+    }
+    // The handler keeps the dialog open by asking so or by failing: what it
+    // could not finish (storing the dialog's choices) would be lost otherwise.
+    if ((!finished || action == caNone) && Visible())
+        m_modalResult = mrNone;
 }
 
 void TForm::learnFrame()
@@ -371,7 +415,7 @@ void TForm::learnFrame()
         return;
     const QRect outer = m_window->frameGeometry();
     const QRect inner = m_window->geometry();
-    const TRect frame{inner.left() - outer.left(), inner.top() - outer.top(),
+    const TRect frame{inner.left() - outer.left(), inner.top() - outer.top() + ownCaptionHeight(),
                       outer.right() - inner.right(), outer.bottom() - inner.bottom()};
     if (m_mapped && frame == m_frame)
         return;
@@ -386,13 +430,15 @@ void TForm::windowResized(const QSize& size)
 {
     const TRect client = ClientRect();
     const int menuHeight = naturalMenuBarHeight();
-    if (size == QSize(client.Width(), client.Height() + menuHeight))
+    const int captionHeight = ownCaptionHeight();
+    if (size == QSize(client.Width(), captionHeight + menuHeight + client.Height()))
         return; // the answer to the program's own sizing
     // The user or the window manager resized the window.
     const TRect frame = frameExtents();
     DispatchEvent([&] {
         SetLaidOutBounds(Left(), Top(), size.width() + frame.Left + frame.Right,
-                         size.height() - menuHeight + menuBarHeight() + frame.Top + frame.Bottom);
+                         size.height() - captionHeight - menuHeight + menuBarHeight() + frame.Top +
+                             frame.Bottom);
     });
 }
 

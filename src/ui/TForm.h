@@ -6,6 +6,7 @@
 
 #include <string>
 
+class CaptionBar;
 class QEventLoop;
 class QSize;
 class TMainMenu;
@@ -30,7 +31,9 @@ constexpr int mrCancel = 2;
 // frame is assumed (sizeable: 4 pixels on each side and a 30-pixel caption
 // including the top edge; single and dialog: 3 pixels and 29; none: nothing)
 // and the menu bar 20 pixels high; afterwards the window system's figures
-// count. A change of frame keeps the client size.
+// count. A dialog without the system menu gets no title bar, and so no title
+// buttons, from the window manager: it draws its caption itself, a 20-pixel
+// strip that counts as its frame. A change of frame keeps the client size.
 //
 // A form works the same whether shown or not: sizes, layout and OnResize.
 // OnResize runs inside every assignment that changes the client size, after
@@ -69,7 +72,9 @@ public:
     // ends its modal showing.
     void Close();
     // Shows the form modally and returns its ModalResult once it has closed.
-    // Timers and posted events keep running meanwhile.
+    // Timers and posted events keep running meanwhile. An exception from
+    // OnActivate or OnClose goes to the error box and the form stays shown:
+    // a close whose OnClose fails is cancelled.
     int ShowModal();
     int ModalResult() const { return m_modalResult; }
     void SetModalResult(int value);
@@ -97,6 +102,8 @@ private:
     void DoCreate();
     void showWindow();
     void applyWindowFlags();
+    bool drawsOwnCaption() const;
+    int ownCaptionHeight() const;
     TRect frameExtents() const;
     int menuBarHeight() const;
     int naturalMenuBarHeight() const;
@@ -106,8 +113,9 @@ private:
     void windowMoved();
     void closeModal();
 
-    QWidget* m_window = nullptr; // owned by TControl
-    QWidget* m_client = nullptr; // a child of m_window
+    QWidget* m_window = nullptr;        // owned by TControl
+    QWidget* m_client = nullptr;        // a child of m_window
+    CaptionBar* m_captionBar = nullptr; // a child of m_window, once needed
     std::string m_caption;
     TFormBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons{biSystemMenu, biMinimize, biMaximize};

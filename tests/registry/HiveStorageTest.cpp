@@ -255,3 +255,23 @@ TEST(HiveStorage, TemporaryFilesOfDeadWritersAreRemovedByTheNextChange)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HiveStorage, HiveThatCannotBeReadOpensNotEvenTheRoot)
+{
+    TempConfigHome home;
+    fs::create_directories(home.hivePath("classes-root.hive")); // read() fails: EISDIR
+    RegistryNotices::take();
+
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CLASSES_ROOT);
+    EXPECT_FALSE(registry.OpenKey("", false));
+    EXPECT_FALSE(registry.OpenKey(".AVI", true));
+    EXPECT_EQ(registry.ReadString(""), "");
+    const auto notices = RegistryNotices::take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("cannot be read"), std::string::npos) << notices[0];
+}
+
+} // namespace

@@ -1,3 +1,6 @@
+#include "MessageBoxWatcher.h"
+
+#include "rtl/Exception.h"
 #include "ui/ScreenCenter.h"
 #include "ui/TApplication.h"
 #include "ui/TForm.h"
@@ -277,6 +280,86 @@ TEST(FormModal, OnCloseWithCaNoneKeepsItOpen)
     ticker.start(5);
     dialog.ShowModal();
     EXPECT_EQ(closes, 2);
+}
+
+// The dialog's handlers fail once; the error box shows the failure while the
+// dialog is still up, and the modal showing goes on until a close succeeds.
+TEST(FormModal, FailingHandlerShowsTheErrorAndKeepsTheDialogUp)
+{
+    struct Case {
+        const char* name;
+        bool activateFails;
+        int closeFailures;
+        int closesRun;
+    };
+    const Case cases[] = {
+        {"activate fails", true, 0, 1},
+        {"close fails once", false, 1, 2},
+        {"close fails twice", false, 2, 3},
+    };
+    for (const Case& c : cases) {
+        TForm dialog;
+        int closes = 0;
+        dialog.OnActivate = [&](TObject*) {
+            if (c.activateFails)
+                throw Exception("Invalid data type for ''");
+        };
+        dialog.OnClose = [&](TObject*, TCloseAction&) {
+            if (++closes <= c.closeFailures)
+                throw Exception("Failed to set data for ''");
+        };
+        std::vector<bool> shownDuringBoxes;
+        MessageBoxWatcher watcher(
+            [&](const MessageBoxWatcher::Seen&) { shownDuringBoxes.push_back(dialog.Visible()); });
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!QApplication::activeModalWidget() ||
+                QApplication::activeModalWidget() == dialog.Widget())
+                dialog.Close();
+        });
+        closer.start(5);
+        EXPECT_EQ(dialog.ShowModal(), mrCancel) << c.name;
+        EXPECT_EQ(closes, c.closesRun) << c.name;
+        const std::size_t boxes = (c.activateFails ? 1 : 0) + c.closeFailures;
+        ASSERT_EQ(watcher.seen().size(), boxes) << c.name;
+        for (const auto& box : watcher.seen()) {
+            EXPECT_EQ(box.caption, "Tarnview") << c.name;
+            EXPECT_EQ(box.icon, QMessageBox::Critical) << c.name;
+        }
+        EXPECT_EQ(shownDuringBoxes, std::vector<bool>(boxes, true)) << c.name;
+        EXPECT_FALSE(dialog.Widget()->isVisible()) << c.name;
+    }
+}
+
+// Without border icons a dialog asks the window manager for no title bar (so
+// for no buttons) and draws its caption in a strip that counts as its frame.
+TEST(FormOuterSize, DialogWithoutBorderIconsDrawsItsOwnCaption)
+{
+    TForm dialog;
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetBorderIcons({});
+    dialog.SetClientWidth(181);
+    dialog.SetClientHeight(113);
+    dialog.SetCaption("   Tarnview Opens:");
+    const Qt::WindowFlags flags = dialog.Widget()->windowFlags();
+    for (const Qt::WindowType hint :
+         {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+          Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        EXPECT_FALSE(flags.testFlag(hint)) << hint;
+    EXPECT_EQ(dialog.Width(), 181);
+    EXPECT_EQ(dialog.Height(), 133);
+    // Shown, the window system may add a border of its own; the strip stays.
+    for (const bool shown : {false, true}) {
+        if (shown)
+            dialog.Show();
+        EXPECT_EQ(dialog.ClientWidth(), 181) << shown;
+        EXPECT_EQ(dialog.ClientHeight(), 113) << shown;
+        EXPECT_EQ(dialog.Widget()->size(), QSize(181, 133)) << shown;
+    }
+    dialog.SetBorderIcons({biSystemMenu}); // the window manager's title bar again
+    EXPECT_TRUE(dialog.Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(dialog.ClientHeight(), 113);
+    EXPECT_EQ(dialog.Widget()->size(), QSize(181, 113));
 }
 
 } // namespace
