@@ -1,3 +1,4 @@
+#include "app/TerminationSignals.h"
 #include "association/AscMainForm.h"
 #include "player/FullPanel.h"
 #include "player/TarnviewMain.h"
@@ -21,6 +22,17 @@ int main(int argc, char** argv)
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/tarnview-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
+    // A logout, Ctrl+C or kill ends the player as a close of its window does:
+    // the settings are stored, then the program ends. Before the main window
+    // exists (an error box of the start-up) the run just ends.
+    const TerminationSignals terminationSignals([](int) {
+        if (Application->Terminated())
+            return;
+        if (Form1)
+            Form1->Close();
+        else
+            Application->Terminate();
+    });
     try {
         Application->Initialize();
         Application->SetTitle("Tarnview");
