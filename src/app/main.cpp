@@ -11,6 +11,37 @@
 #include <QApplication>
 #include <QIcon>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// LeakSanitizer checks after main has returned, when closing the display has
+// unloaded the OpenGL driver and the LLVM library behind it. What those
+// libraries allocated for their lifetime then looks leaked, from an "<unknown
+// module>" that no suppression can name. Keeping every library loaded to the
+// end lets tests/lsan.supp name them, and the leak check stays on.
+void keepLibrariesLoadedForTheLeakCheck()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
     // Qt sees only the program's name: a file named like one of Qt's own
@@ -47,5 +78,8 @@ int main(int argc, char** argv)
     } catch (const Exception& e) {
         Application->ShowException(e);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    keepLibrariesLoadedForTheLeakCheck();
+#endif
     return 0;
 }
