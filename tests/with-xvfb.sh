@@ -24,11 +24,12 @@ Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension GLX >/dev/null
 server=$!
 manager=
 manager_config=
+# Ends with status 0 of its own: the command's status is the script's.
 cleanup() {
-    [[ -n "$manager" ]] && kill "$manager" 2>/dev/null
-    kill "$server" 2>/dev/null
+    if [[ -n "$manager" ]]; then kill "$manager" 2>/dev/null || true; fi
+    kill "$server" 2>/dev/null || true
     wait 2>/dev/null || true
-    [[ -n "$manager_config" ]] && rm -rf "$manager_config"
+    if [[ -n "$manager_config" ]]; then rm -rf "$manager_config"; fi
 }
 trap cleanup EXIT
 

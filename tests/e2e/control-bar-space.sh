@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 
 # Red for 3 s, blue for 3 s, then green to the end.
 make_clip "$work/clip.mp4" 320x240 10 black \
-    "format=gbrp,geq=r='255*lt(T\\,3)':g='255*gte(T\\,6)':b='255*gte(T\\,3)*lt(T\\,6)'"
+    "format=gbrp,geq=r='255*lt(T,3)':g='255*gte(T,6)':b='255*gte(T,3)*lt(T,6)'"
 red=254,0,0
 blue=0,0,254
 green=0,254,0
