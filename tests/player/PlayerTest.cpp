@@ -113,10 +113,12 @@ std::filesystem::path makeVideo(const std::filesystem::path& folder, int width, 
 {
     const auto path =
         folder / ("plain " + std::to_string(width) + "x" + std::to_string(height) + ".mkv");
-    // The colour source makes no picture smaller than 2 by 2; scale takes any size.
+    // The colour source makes no picture smaller than 2 by 2; scale takes any
+    // size, and square pixels keep that size the shown one.
     const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=teal:s=16x16:r=5:d=1," +
                                 std::string("scale=") + std::to_string(width) + ":" +
-                                std::to_string(height) + " -c:v ffv1 '" + path.string() + "'";
+                                std::to_string(height) + ",setsar=1 -c:v ffv1 '" + path.string() +
+                                "'";
     if (std::system(command.c_str()) != 0)
         ADD_FAILURE() << "could not make " << path;
     return path;
