@@ -298,8 +298,8 @@ TEST_F(PlayerWindows, VideoLargerThanTheWorkAreaIsLaidOutToFitIt)
     EXPECT_EQ(Form1->ScreenPanel->Width(), VideoWidth);
     EXPECT_EQ(Form1->ScreenPanel->Height(), VideoHeight);
     // The caption still names the natural size.
-    EXPECT_EQ(Form1->Caption(), clip.filename().string() + "1920 X 1080::" +
-                                    std::to_string(Form1->Width()) + " X " +
+    EXPECT_EQ(Form1->Caption(), clip.filename().string() +
+                                    "1920 X 1080::" + std::to_string(Form1->Width()) + " X " +
                                     std::to_string(Form1->Height()));
 
     // Original size, also on the way back from full screen, stays inside.
