@@ -212,6 +212,25 @@ TEST_F(ControlBarTest, ADisabledFocusedButtonKeepsTheFocusAndIgnoresSpace)
     EXPECT_EQ(player->Mode(), mpPaused);
 }
 
+TEST_F(ControlBarTest, TheFocusedButtonIsDrawnWithACue)
+{
+    player->SetVisibleButtons(kLayoutButtons);
+    open("video.avi");
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    player->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->hasFocus(); }));
+    const auto look = [&](TMPBtnType type) { return button(type)->grab().toImage(); };
+
+    const QImage playFocused = look(btPlay);
+    QTest::keyClick(bar(), Qt::Key_Right); // on to Next: Pause and Stop are disabled
+    EXPECT_NE(look(btPlay), playFocused) << "Play looks the same without the focus";
+    const QImage nextFocused = look(btNext);
+    QTest::keyClick(bar(), Qt::Key_Left);
+    EXPECT_NE(look(btNext), nextFocused) << "Next looks the same without the focus";
+    EXPECT_EQ(look(btPlay), playFocused);
+}
+
 TEST_F(ControlBarTest, TheBarIsOneTabStop)
 {
     player->SetVisibleButtons(kLayoutButtons);
