@@ -48,8 +48,9 @@ if ((window_manager)); then
     manager_config=$(mktemp -d)
     XDG_CONFIG_HOME=$manager_config openbox --sm-disable >/dev/null 2>&1 &
     manager=$!
-    # The manager announces itself on the root window once it manages the screen.
-    for _ in $(seq 1 200); do
+    # The manager announces itself on the root window once it manages the
+    # screen; a machine busy with parallel builds can take many seconds.
+    for _ in $(seq 1 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
     done

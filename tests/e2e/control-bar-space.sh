@@ -7,9 +7,12 @@ set -euo pipefail
 tarnview=$1
 source "$(dirname "$0")/lib.sh"
 
-# Red for 3 s, blue for 3 s, then green to the end.
-make_clip "$work/clip.mp4" 320x240 10 black \
-    "format=gbrp,geq=r='255*lt(T,3)':g='255*gte(T,6)':b='255*gte(T,3)*lt(T,6)'"
+# Red for 3 s, blue for long enough that a slow machine sees it, then green
+# for the last seconds.
+ffmpeg -v error -y -filter_complex \
+    "color=c=red:s=320x240:r=25:d=3[a];color=c=blue:s=320x240:r=25:d=27[b];
+     color=c=lime:s=320x240:r=25:d=4[c];[a][b][c]concat=n=3" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$work/clip.mp4" || fail "ffmpeg failed"
 red=254,0,0
 blue=0,0,254
 green=0,254,0
@@ -39,7 +42,7 @@ xdotool key space
 
 # Playing on, the picture turns blue after 3 s of media; a jump to the end
 # would show green at once, a pause or a step would stay red.
-for _ in $(seq 1 160); do
+for _ in $(seq 1 300); do
     colour=$(screen_pixel "$picture_x" "$picture_y")
     looks_like "$colour" "$green" && fail "space jumped to the end"
     looks_like "$colour" "$blue" && break
