@@ -24,6 +24,7 @@ Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension GLX >/dev/null
 server=$!
 manager=
 manager_config=
+# Ends with status 0 of its own: the command's status is the script's.
 cleanup() {
     if [[ -n "$manager" ]]; then kill "$manager" 2>/dev/null || true; fi
     kill "$server" 2>/dev/null || true
@@ -47,8 +48,9 @@ if ((window_manager)); then
     manager_config=$(mktemp -d)
     XDG_CONFIG_HOME=$manager_config openbox --sm-disable >/dev/null 2>&1 &
     manager=$!
-    # The manager announces itself on the root window once it manages the screen.
-    for _ in $(seq 1 200); do
+    # The manager announces itself on the root window once it manages the
+    # screen; a machine busy with parallel builds can take many seconds.
+    for _ in $(seq 1 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
     done

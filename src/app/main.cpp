@@ -1,3 +1,4 @@
+#include "app/TerminationSignals.h"
 #include "association/AscMainForm.h"
 #include "player/FullPanel.h"
 #include "player/TarnviewMain.h"
@@ -10,6 +11,37 @@
 #include <QApplication>
 #include <QIcon>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// LeakSanitizer checks after main has returned, when closing the display has
+// unloaded the OpenGL driver and the LLVM library behind it. What those
+// libraries allocated for their lifetime then looks leaked, from an "<unknown
+// module>" that no suppression can name. Keeping every library loaded to the
+// end lets tests/lsan.supp name them, and the leak check stays on.
+void keepLibrariesLoadedForTheLeakCheck()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
     // Qt sees only the program's name: a file named like one of Qt's own
@@ -21,6 +53,17 @@ int main(int argc, char** argv)
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/tarnview-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
+    // A logout, Ctrl+C or kill ends the player as a close of its window does:
+    // the settings are stored, then the program ends. Before the main window
+    // exists (an error box of the start-up) the run just ends.
+    const TerminationSignals terminationSignals([](int) {
+        if (Application->Terminated())
+            return;
+        if (Form1)
+            Form1->Close();
+        else
+            Application->Terminate();
+    });
     try {
         Application->Initialize();
         Application->SetTitle("Tarnview");
@@ -35,5 +78,8 @@ int main(int argc, char** argv)
     } catch (const Exception& e) {
         Application->ShowException(e);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    keepLibrariesLoadedForTheLeakCheck();
+#endif
     return 0;
 }

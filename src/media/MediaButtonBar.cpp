@@ -65,6 +65,35 @@ QIcon buttonIcon(const QStyle& style, TMPBtnType type)
 const char* const kButtonNames[kButtonCount] = {"Play", "Pause", "Stop",   "Next", "Prev",
                                                 "Step", "Back",  "Record", "Eject"};
 
+// A bar button: it never takes the keyboard focus itself (the bar does) and
+// draws the bar's focus cue while it is the focused button.
+class BarButton : public QPushButton {
+public:
+    explicit BarButton(QWidget* parent) : QPushButton(parent) { setFocusPolicy(Qt::NoFocus); }
+
+    void setFocusCue(bool value)
+    {
+        if (m_focusCue == value)
+            return;
+        m_focusCue = value;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!m_focusCue)
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
+
+private:
+    bool m_focusCue = false;
+};
+
 } // namespace
 
 MediaButtonBar::MediaButtonBar(QWidget* parent) : QWidget(parent)
@@ -72,11 +101,10 @@ MediaButtonBar::MediaButtonBar(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < kButtonCount; ++i) {
         const auto type = static_cast<TMPBtnType>(i);
-        auto* button = new QPushButton(this);
+        auto* button = new BarButton(this);
         button->setIcon(buttonIcon(*style(), type));
         button->setAccessibleName(kButtonNames[i]);
         button->setToolTip(kButtonNames[i]);
-        button->setFocusPolicy(Qt::StrongFocus);
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, type] {
             if (onButtonClicked)
@@ -120,46 +148,88 @@ void MediaButtonBar::fitButtons(QSize size)
     }
 }
 
+bool MediaButtonBar::canPress(int index) const
+{
+    return m_visible.Contains(static_cast<TMPBtnType>(index)) && m_buttons[index]->isEnabled();
+}
+
+void MediaButtonBar::setFocusedButton(TMPBtnType type)
+{
+    m_focused = type;
+    m_focusChosen = true;
+    showFocusCue();
+}
+
+void MediaButtonBar::showFocusCue()
+{
+    for (int i = 0; i < kButtonCount; ++i)
+        static_cast<BarButton*>(m_buttons[i])->setFocusCue(hasFocus() && i == m_focused);
+}
+
+// A press on a button makes it the focused one; the bar itself has taken the
+// keyboard focus for the click by then.
 bool MediaButtonBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    const int direction = key == Qt::Key_Left || key == Qt::Key_Up      ? -1
-                          : key == Qt::Key_Right || key == Qt::Key_Down ? 1
-                                                                        : 0;
-    if (direction == 0)
+    if (event->type() != QEvent::MouseButtonPress)
         return false;
     for (int i = 0; i < kButtonCount; ++i) {
-        if (m_buttons[i] == watched)
-            moveFocus(static_cast<TMPBtnType>(i), direction);
+        if (m_buttons[i] == watched && canPress(i))
+            setFocusedButton(static_cast<TMPBtnType>(i));
     }
-    return true;
+    return false;
 }
 
-// Focus stays inside the bar: at either end the arrow keys do nothing.
-void MediaButtonBar::moveFocus(TMPBtnType from, int direction)
+// At either end the arrow keys do nothing: the focus stays inside the bar.
+void MediaButtonBar::moveFocus(int direction)
 {
-    for (int i = from + direction; i >= 0 && i < kButtonCount; i += direction) {
-        QPushButton* button = m_buttons[i];
-        if (m_visible.Contains(static_cast<TMPBtnType>(i)) && button->isEnabled()) {
-            button->setFocus(Qt::TabFocusReason);
+    for (int i = m_focused + direction; i >= 0 && i < kButtonCount; i += direction) {
+        if (canPress(i)) {
+            setFocusedButton(static_cast<TMPBtnType>(i));
             return;
         }
     }
 }
 
-// The bar itself takes the focus when the form gives it; it goes on to the
-// first button that can be pressed.
+void MediaButtonBar::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveFocus(-1);
+        break;
+    case Qt::Key_Right:
+        moveFocus(1);
+        break;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat() && canPress(m_focused))
+            m_buttons[m_focused]->click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+// Reached from the keyboard before any button was chosen, the focus goes to
+// the first button that can be pressed.
 void MediaButtonBar::focusInEvent(QFocusEvent* event)
 {
-    for (int i = 0; i < kButtonCount; ++i) {
-        if (m_visible.Contains(static_cast<TMPBtnType>(i)) && m_buttons[i]->isEnabled()) {
-            m_buttons[i]->setFocus(event->reason());
-            return;
+    if (!m_focusChosen && event->reason() != Qt::MouseFocusReason) {
+        for (int i = 0; i < kButtonCount; ++i) {
+            if (canPress(i)) {
+                m_focused = static_cast<TMPBtnType>(i);
+                break;
+            }
         }
     }
+    showFocusCue();
     QWidget::focusInEvent(event);
+}
+
+void MediaButtonBar::focusOutEvent(QFocusEvent* event)
+{
+    showFocusCue();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace tarnview::media

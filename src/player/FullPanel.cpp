@@ -25,6 +25,7 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner)
     SetWindowState(wsMaximized);
     SetPopupMenu(Form1->PopupMenu1);
     OnKeyDown = std::bind_front(&TForm2::FormKeyDown, this);
+    OnClose = std::bind_front(&TForm2::FormClose, this);
 
     ScreenPanel = new TPanel(this);
     ScreenPanel->SetBounds(0, 0, 315, 176);
@@ -41,4 +42,11 @@ void TForm2::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState)
 {
     if (Key == kSpaceKey)
         Form1->pauseClick(Sender);
+}
+
+// Closed by the window manager (Alt+F4): without this the picture would stay
+// on the hidden panel and the main window would show none.
+void TForm2::FormClose(TObject* Sender, TCloseAction&)
+{
+    Form1->OsizeClick(Sender);
 }

@@ -2,6 +2,7 @@
 
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
+#include "player/FitPicture.h"
 #include "player/FullPanel.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
@@ -18,6 +19,7 @@
 #include "ui/TTimer.h"
 #include "ui/TTrackBar.h"
 
+#include <algorithm>
 #include <functional>
 
 TRect WorkArea;
@@ -230,6 +232,23 @@ void TForm1::FitVideoToScreenPanel()
     MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
 }
 
+// Natural size, unless the window would then not fit in the work area: then
+// the largest size of the same shape for which the window, with its frame,
+// menu bar and Panel2, does fit.
+TRect TForm1::VideoSizeInWorkArea(int naturalWidth, int naturalHeight) const
+{
+    const int roomWidth = WorkArea.Width() - (Width() - ClientWidth());
+    const int roomHeight = WorkArea.Height() - (Height() - ClientHeight()) - Panel2->Height();
+    return FitPicture(naturalWidth, naturalHeight, roomWidth, roomHeight);
+}
+
+// Even a tiny video keeps the control bar usable: the window is never narrower
+// than the sound-only bar, and the picture stretches to it.
+int TForm1::VideoClientWidth() const
+{
+    return std::max(VideoWidth, kSoundOnlyClientWidth);
+}
+
 bool TForm1::ShowsVideo() const
 {
     return MediaPlayer1->Capabilities().Contains(mpUsesWindows) && CurrentExt != ".mp3" &&
@@ -252,9 +271,10 @@ void TForm1::PlayFile(const std::string& path)
         SetBorderStyle(bsSizeable);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        VideoWidth = natural.Right;
-        VideoHeight = natural.Bottom;
-        SetClientWidth(VideoWidth);
+        const TRect laidOut = VideoSizeInWorkArea(natural.Right, natural.Bottom);
+        VideoWidth = laidOut.Right;
+        VideoHeight = laidOut.Bottom;
+        SetClientWidth(VideoClientWidth());
         SetClientHeight(Panel2->Height() + VideoHeight);
         ScreenPanel->SetWidth(VideoWidth);
         ScreenPanel->SetHeight(VideoHeight);
@@ -290,15 +310,20 @@ void TForm1::Open1Click(TObject*)
     OpenDir = ExtractFileDir(chosen);
     SetCaption(openfile->Caption());
     Application->SetTitle(ExtractFileName(chosen));
-    MediaPlayer1->SetFileName(ExtractShortPathName(chosen));
+    // A typed name that names nothing has no short form; the device is given
+    // the name itself, so that its error says which file is missing.
+    const std::string shortPath = ExtractShortPathName(chosen);
+    MediaPlayer1->SetFileName(shortPath.empty() ? chosen : shortPath);
     MediaPlayer1->Open();
     if (ShowsVideo()) {
         MediaPlayer1->SetFrames(1);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        VideoWidth = natural.Right < 0 ? 0 : natural.Right;
-        VideoHeight = natural.Bottom < 0 ? 0 : natural.Bottom;
-        SetClientWidth(VideoWidth);
+        const TRect laidOut = VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
+                                                  natural.Bottom < 0 ? 0 : natural.Bottom);
+        VideoWidth = laidOut.Right;
+        VideoHeight = laidOut.Bottom;
+        SetClientWidth(VideoClientWidth());
         SetClientHeight(Panel2->Height() + VideoHeight);
         ScreenPanel->SetWidth(VideoWidth);
         ScreenPanel->SetHeight(VideoHeight);
@@ -412,7 +437,7 @@ void TForm1::OsizeClick(TObject*)
     }
     MediaPlayer1->SetDisplay(ScreenPanel);
     Form2->SetVisible(false);
-    Form1->SetClientWidth(VideoWidth);
+    Form1->SetClientWidth(VideoClientWidth());
     Form1->SetClientHeight(Panel2->Height() + VideoHeight);
     FitVideoToScreenPanel();
     LayoutWindow();

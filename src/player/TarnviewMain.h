@@ -21,11 +21,11 @@ class TTrackBar;
 
 // Module state shared by the main window's handlers: one instance for the
 // run, touched only by the GUI thread.
-extern TRect WorkArea;          // the desktop work area, read once at start
-extern int VideoWidth;          // natural size of the video opened last
-extern int VideoHeight;
-extern std::string CurrentExt;  // lower-cased extension of the file opened last
-extern std::string OpenDir;     // folder of the file last opened through File > Open
+extern TRect WorkArea;         // the desktop work area, read once at start
+extern int VideoWidth;         // size the video opened last is laid out at: its
+extern int VideoHeight;        // natural size, or less to fit the work area
+extern std::string CurrentExt; // lower-cased extension of the file opened last
+extern std::string OpenDir;    // folder of the file last opened through File > Open
 extern const std::array<std::string, 7> ModeNames; // caption for each Mode 0..6
 
 // The caption shown for a media player mode; nullopt outside 0..6.
@@ -100,6 +100,8 @@ private:
     void PlayFile(const std::string& path);
     void ShowLength();
     void LayoutWindow();
+    TRect VideoSizeInWorkArea(int naturalWidth, int naturalHeight) const;
+    int VideoClientWidth() const;
     bool ShowsVideo() const;
     void CollapseScreenPanel();
     void FitVideoToScreenPanel();

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr const char* kTemporaryInfix = ".tmp-";
+// Why a FIFO, a folder or a device in the hive's place is set aside.
+constexpr const char* kNotRegular = "not a regular file";
 
 class FileDescriptor {
 public:
@@ -45,14 +47,31 @@ std::string errorText(int error)
 }
 
 struct FileContent {
-    enum class Status { Read, Missing, Failed } status = Status::Missing;
+    enum class Status { Read, Missing, NotRegular, Failed } status = Status::Missing;
     std::string text;
     int error = 0;
 };
 
+// Opens without blocking and keeps the descriptor only for a regular file: a
+// FIFO or a device put where a settings file belongs must not hang the player.
+FileDescriptor openRegularFile(const std::filesystem::path& path, int flags, bool& notRegular)
+{
+    notRegular = false;
+    FileDescriptor file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat status {};
+    if (file.valid() && (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)))
+        notRegular = true;
+    else if (!file.valid() && errno == EISDIR) // a folder refuses to open for writing
+        notRegular = true;
+    return notRegular ? FileDescriptor(-1) : std::move(file);
+}
+
 FileContent readFile(const std::filesystem::path& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    bool notRegular = false;
+    FileDescriptor file = openRegularFile(path, O_RDONLY, notRegular);
+    if (notRegular)
+        return {FileContent::Status::NotRegular, {}, 0};
     if (!file.valid()) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {FileContent::Status::Missing, {}, 0};
@@ -107,9 +126,19 @@ bool makeFolder(const std::filesystem::path& folder)
     return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Only a regular file serves as the lock: anything else is reported, left as it
+// is, and no lock is taken.
 FileDescriptor lockExclusively(const std::filesystem::path& lockPath)
 {
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+    bool notRegular = false;
+    FileDescriptor lock = openRegularFile(lockPath, O_RDONLY | O_CREAT, notRegular);
+    if (notRegular) {
+        RegistryNotices::post("The registry lock file " + lockPath.string() +
+                              " is not a regular file; Tarnview leaves it as it is and cannot "
+                              "store settings until it is removed.");
+        errno = EINVAL;
+        return lock;
+    }
     if (!lock.valid())
         return lock;
     while (::flock(lock.get(), LOCK_EX) != 0) {
@@ -169,22 +198,30 @@ HiveFile::HiveFile(const std::filesystem::path& folder, const std::string& fileN
 std::optional<HiveKey> HiveFile::read() const
 {
     auto content = readFile(m_path);
-    if (content.status == FileContent::Status::Missing)
+    std::string damage;
+    switch (content.status) {
+    case FileContent::Status::Missing:
         return HiveKey();
-    if (content.status == FileContent::Status::Failed) {
+    case FileContent::Status::Failed:
         postLeftAsIs(m_path, "cannot be read (" + errorText(content.error) + ")");
         return std::nullopt;
+    case FileContent::Status::NotRegular:
+        damage = kNotRegular;
+        break;
+    case FileContent::Status::Read: {
+        auto parsed = parseHive(content.text);
+        if (auto* tree = std::get_if<HiveKey>(&parsed))
+            return std::move(*tree);
+        damage = std::get<HiveSyntaxError>(parsed).text();
+        break;
     }
-    auto parsed = parseHive(content.text);
-    if (auto* tree = std::get_if<HiveKey>(&parsed))
-        return std::move(*tree);
+    }
     // Damaged: set it aside under the lock, unless a writer has replaced it by now.
     const FileDescriptor lock = lockExclusively(m_path.string() + ".lock");
     if (!lock.valid()) {
         const int lockError = errno;
-        postLeftAsIs(m_path, "is damaged (" + std::get<HiveSyntaxError>(parsed).text() +
-                                 ") and cannot be locked to set it aside (" + errorText(lockError) +
-                                 ")");
+        postLeftAsIs(m_path, "is damaged (" + damage + ") and cannot be locked to set it aside (" +
+                                 errorText(lockError) + ")");
         return std::nullopt;
     }
     return loadLocked();
@@ -221,6 +258,10 @@ std::optional<HiveKey> HiveFile::loadLocked() const
     case FileContent::Status::Failed:
         postLeftAsIs(m_path, "cannot be read (" + errorText(content.error) + ")");
         return std::nullopt;
+    case FileContent::Status::NotRegular:
+        if (!setAside(kNotRegular))
+            return std::nullopt;
+        return HiveKey();
     case FileContent::Status::Read:
         break;
     }

@@ -15,9 +15,11 @@
 // lock is held, never to a copy read earlier, so two running players lose
 // nothing. The new text goes to a temporary file in the same folder, which is
 // synced and renamed over the hive before the folder is synced: a crash leaves
-// either the old or the new hive. A hive that does not parse is never replaced
-// silently: it is renamed to "<hive>.corrupt-<UTC time>", a notice names it
-// (RegistryNotices), and the registry goes on with an empty hive.
+// either the old or the new hive. A hive that does not parse, or is no regular
+// file (a FIFO, a folder), is never replaced silently: it is renamed to
+// "<hive>.corrupt-<UTC time>", a notice names it (RegistryNotices), and the
+// registry goes on with an empty hive. Hive and lock are opened without
+// blocking; a lock that is no regular file is reported and refuses changes.
 class HiveFile {
 public:
     enum class Edit { Unchanged, Changed, Refused };

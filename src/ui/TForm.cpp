@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -245,11 +247,25 @@ void TForm::SetWindowState(TWindowState value)
         showWindow();
 }
 
+bool TForm::fillsScreen() const
+{
+    return m_borderStyle == bsNone && m_windowState == wsMaximized;
+}
+
 void TForm::showWindow()
 {
     switch (m_windowState) {
     case wsMaximized:
-        m_window->showMaximized();
+        if (fillsScreen()) {
+            // The window system's full-screen state puts the window above
+            // panels; the geometry is set as well, so that it also covers the
+            // screen where no window manager acts on that state.
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            SetBounds(screen.x(), screen.y(), screen.width(), screen.height());
+            m_window->showFullScreen();
+        } else {
+            m_window->showMaximized();
+        }
         break;
     case wsMinimized:
         m_window->showMinimized();
@@ -322,8 +338,10 @@ void TForm::Close()
         return;
     }
     TCloseAction action = caHide;
+    // A failing handler is shown and the close goes on with the action as it
+    // stands: a window that cannot be closed is worse than a setting not stored.
     if (OnClose)
-        OnClose(this, action);
+        DispatchEvent([this, &action] { OnClose(this, action); });
     if (action == caNone)
         return;
     if (Application && Application->MainForm() == this) {

@@ -68,8 +68,9 @@ public:
     bool Active() const;
 
     // Runs OnClose with the action caHide. For the main form the application
-    // then ends; otherwise the action is carried out. Closing a modal form
-    // ends its modal showing.
+    // then ends; otherwise the action is carried out. An exception from
+    // OnClose goes to the application's error box and the close goes on.
+    // Closing a modal form ends its modal showing.
     void Close();
     // Shows the form modally and returns its ModalResult once it has closed.
     // Timers and posted events keep running meanwhile. An exception from
@@ -100,6 +101,8 @@ private:
     friend class TApplication;
 
     void DoCreate();
+    // A borderless maximised form covers the whole primary screen.
+    bool fillsScreen() const;
     void showWindow();
     void applyWindowFlags();
     bool drawsOwnCaption() const;

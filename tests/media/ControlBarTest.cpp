@@ -11,10 +11,8 @@ namespace {
 
 class ControlBarTest : public MediaPlayerFixture {
 protected:
-    QPushButton* button(TMPBtnType type) const
-    {
-        return static_cast<MediaButtonBar*>(player->Widget())->button(type);
-    }
+    MediaButtonBar* bar() const { return static_cast<MediaButtonBar*>(player->Widget()); }
+    QPushButton* button(TMPBtnType type) const { return bar()->button(type); }
 
     TButtonSet enabledOnScreen() const
     {
@@ -165,19 +163,90 @@ TEST_F(ControlBarTest, ArrowKeysMoveTheFocusAndSpacePressesTheFocusedButton)
     form.OnKeyPress = [&](TObject*, char&) { ++formKeys; };
 
     player->SetFocus();
-    EXPECT_TRUE(button(btPlay)->hasFocus()) << "the bar passes its focus to the first button";
+    EXPECT_EQ(bar()->focusedButton(), btPlay) << "the first button that can be pressed";
     // Stopped: Pause and Stop are disabled, so Right goes from Play to Next.
-    QTest::keyClick(button(btPlay), Qt::Key_Right);
-    EXPECT_TRUE(button(btNext)->hasFocus());
-    QTest::keyClick(button(btNext), Qt::Key_Left);
-    EXPECT_TRUE(button(btPlay)->hasFocus());
-    QTest::keyClick(button(btPlay), Qt::Key_Left);
-    EXPECT_TRUE(button(btPlay)->hasFocus()) << "the focus stays inside the bar";
+    QTest::keyClick(bar(), Qt::Key_Right);
+    EXPECT_EQ(bar()->focusedButton(), btNext);
+    QTest::keyClick(bar(), Qt::Key_Left);
+    EXPECT_EQ(bar()->focusedButton(), btPlay);
+    QTest::keyClick(bar(), Qt::Key_Left);
+    EXPECT_EQ(bar()->focusedButton(), btPlay) << "the focus stays inside the bar";
+    EXPECT_TRUE(bar()->hasFocus());
 
-    QTest::keyClick(button(btPlay), Qt::Key_Space);
+    QTest::keyClick(bar(), Qt::Key_Space);
     EXPECT_EQ(clicked, std::vector{btPlay});
     EXPECT_EQ(player->Mode(), mpPlaying);
     EXPECT_EQ(formKeys, 0) << "the space key reached the form";
+}
+
+TEST_F(ControlBarTest, ADisabledFocusedButtonKeepsTheFocusAndIgnoresSpace)
+{
+    player->SetVisibleButtons(kLayoutButtons);
+    open("video.avi");
+    player->SetPosition(5'000);
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    std::vector<TMPBtnType> clicked;
+    player->OnClick = [&](TObject*, TMPBtnType pressed, bool&) { clicked.push_back(pressed); };
+
+    // A click on Play gives the bar the focus with Play focused; playing then
+    // disables Play, and the focus must not wander to Next (the end of the
+    // media) or Step.
+    QTest::mouseClick(button(btPlay), Qt::LeftButton);
+    ASSERT_EQ(player->Mode(), mpPlaying);
+    EXPECT_TRUE(bar()->hasFocus());
+    EXPECT_FALSE(button(btPlay)->isEnabled());
+    EXPECT_EQ(bar()->focusedButton(), btPlay);
+    const int placeBefore = player->Position();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(bar(), Qt::Key_Space);
+    EXPECT_EQ(clicked, std::vector{btPlay}) << "space pressed a button while Play was disabled";
+    EXPECT_EQ(player->Mode(), mpPlaying);
+    EXPECT_EQ(player->Position(), placeBefore);
+    EXPECT_EQ(bar()->focusedButton(), btPlay);
+
+    // Right moves on to the next button that can be pressed.
+    QTest::keyClick(bar(), Qt::Key_Right);
+    EXPECT_EQ(bar()->focusedButton(), btPause);
+    QTest::keyClick(bar(), Qt::Key_Space);
+    EXPECT_EQ(player->Mode(), mpPaused);
+}
+
+TEST_F(ControlBarTest, TheFocusedButtonIsDrawnWithACue)
+{
+    player->SetVisibleButtons(kLayoutButtons);
+    open("video.avi");
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    player->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->hasFocus(); }));
+    const auto look = [&](TMPBtnType type) { return button(type)->grab().toImage(); };
+
+    const QImage playFocused = look(btPlay);
+    QTest::keyClick(bar(), Qt::Key_Right); // on to Next: Pause and Stop are disabled
+    EXPECT_NE(look(btPlay), playFocused) << "Play looks the same without the focus";
+    const QImage nextFocused = look(btNext);
+    QTest::keyClick(bar(), Qt::Key_Left);
+    EXPECT_NE(look(btNext), nextFocused) << "Next looks the same without the focus";
+    EXPECT_EQ(look(btPlay), playFocused);
+}
+
+TEST_F(ControlBarTest, TheBarIsOneTabStop)
+{
+    player->SetVisibleButtons(kLayoutButtons);
+    open("video.avi");
+    auto* before = new QPushButton("before", form.Widget());
+    auto* after = new QPushButton("after", form.Widget());
+    QWidget::setTabOrder(before, bar());
+    QWidget::setTabOrder(bar(), after);
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(bar()->hasFocus());
+    QTest::keyClick(bar(), Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus()) << "Tab went to another button of the bar";
 }
 
 } // namespace

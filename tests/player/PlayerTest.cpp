@@ -10,6 +10,7 @@
 #include "ui/TMenuItem.h"
 #include "ui/TPanel.h"
 #include "ui/TPopupMenu.h"
+#include "ui/TScreen.h"
 #include "ui/TTimer.h"
 #include "ui/TTrackBar.h"
 
@@ -17,6 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -97,6 +105,35 @@ void expectBounds(const std::vector<Bounds>& table, const std::string& situation
                            row.control->Height()};
         EXPECT_EQ(actual, row.expected) << row.name << " " << situation;
     }
+}
+
+// A one-second video of the given size in a lossless codec that takes any
+// size, made with the ffmpeg tool.
+std::filesystem::path makeVideo(const std::filesystem::path& folder, int width, int height)
+{
+    const auto path =
+        folder / ("plain " + std::to_string(width) + "x" + std::to_string(height) + ".mkv");
+    // The colour source makes no picture smaller than 2 by 2; scale takes any
+    // size, and square pixels keep that size the shown one.
+    const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=teal:s=16x16:r=5:d=1," +
+                                std::string("scale=") + std::to_string(width) + ":" +
+                                std::to_string(height) + ",setsar=1 -c:v ffv1 '" + path.string() +
+                                "'";
+    if (std::system(command.c_str()) != 0)
+        ADD_FAILURE() << "could not make " << path;
+    return path;
+}
+
+// Answers the next File > Open dialog as a user would: types a name and
+// presses Open.
+void typeIntoOpenDialog(const std::string& name)
+{
+    QTimer::singleShot(0, [name] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(name));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
 }
 
 TEST_F(PlayerWindows, MainWindowLaysOutItsPanels)
@@ -241,6 +278,81 @@ TEST_F(PlayerWindows, CommandLineFileTheDeviceRefusesEndsStartUp)
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Application->Title(), "tarnview not media.avi");
     std::filesystem::remove(garbage);
+}
+
+TEST_F(PlayerWindows, VideoLargerThanTheWorkAreaIsLaidOutToFitIt)
+{
+    QTemporaryDir folder;
+    const auto clip = makeVideo(folder.path().toStdString(), 1920, 1080);
+    start({clip.string()});
+
+    const TRect area = Screen->WorkArea();
+    ASSERT_LT(area.Width(), 1920) << "the test needs a screen smaller than the video";
+    EXPECT_GE(Form1->Left(), area.Left);
+    EXPECT_GE(Form1->Top(), area.Top);
+    EXPECT_LE(Form1->Left() + Form1->Width(), area.Right);
+    EXPECT_LE(Form1->Top() + Form1->Height(), area.Bottom);
+    // As large as the work area allows, in the video's shape.
+    EXPECT_TRUE(Form1->Width() == area.Width() || Form1->Height() == area.Height());
+    EXPECT_NEAR(VideoWidth * 1080.0 / 1920.0, VideoHeight, 1.0);
+    EXPECT_EQ(Form1->ScreenPanel->Width(), VideoWidth);
+    EXPECT_EQ(Form1->ScreenPanel->Height(), VideoHeight);
+    // The caption still names the natural size.
+    EXPECT_EQ(Form1->Caption(), clip.filename().string() +
+                                    "1920 X 1080::" + std::to_string(Form1->Width()) + " X " +
+                                    std::to_string(Form1->Height()));
+
+    // Original size, also on the way back from full screen, stays inside.
+    Form1->Fullscreen1Click(nullptr);
+    Form1->OsizeClick(nullptr);
+    EXPECT_LE(Form1->Width(), area.Width());
+    EXPECT_LE(Form1->Height(), area.Height());
+}
+
+TEST_F(PlayerWindows, TinyVideoKeepsTheControlBarUsable)
+{
+    QTemporaryDir folder;
+    start({makeVideo(folder.path().toStdString(), 1, 1).string()});
+
+    EXPECT_EQ(VideoWidth, 1);
+    EXPECT_EQ(VideoHeight, 1);
+    EXPECT_EQ(Form1->ClientWidth(), 261);
+    EXPECT_EQ(Form1->ClientHeight(), 44 + 1);
+    EXPECT_EQ(Form1->MediaPlayer1->Width(), 261);
+    Form1->OsizeClick(nullptr);
+    EXPECT_EQ(Form1->ClientWidth(), 261);
+}
+
+TEST_F(PlayerWindows, WindowManagerCloseOfFullScreenBringsThePictureBack)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    Form1->Fullscreen1Click(nullptr);
+    ASSERT_TRUE(Form2->Visible());
+    EXPECT_EQ(Form1->MediaPlayer1->Display(), Form2->ScreenPanel);
+    EXPECT_EQ(Form2->Width(), Screen->Width());
+    EXPECT_EQ(Form2->Height(), Screen->Height());
+
+    Form2->Widget()->close(); // what the window manager's close (Alt+F4) asks for
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_EQ(Form1->MediaPlayer1->Display(), Form1->ScreenPanel);
+    EXPECT_EQ(Form1->ClientWidth(), 320);
+    EXPECT_EQ(Form1->ClientHeight(), 284);
+}
+
+TEST_F(PlayerWindows, TypedNameThatNamesNoFileIsNamedInTheError)
+{
+    start({});
+    QTemporaryDir folder;
+    const std::string missing = folder.path().toStdString() + "/not here.avi";
+    typeIntoOpenDialog(missing);
+    try {
+        Form1->Open1Click(nullptr);
+        FAIL() << "opening a missing file should raise the device's error";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Form1->Caption(), "not here.avi");
 }
 
 } // namespace

@@ -242,6 +242,70 @@ TEST(HiveStorage, ConfigPathThatIsAFileRefusesChanges)
               "Failed to set data for 'x'");
 }
 
+// Something that is no regular file where the hive belongs must neither hang
+// the player (a FIFO blocks an ordinary open) nor stop it from storing: it is
+// set aside like a damaged hive. Each case runs in a child with an alarm, so
+// that a hang fails the test instead of stalling it.
+TEST(HiveStorage, HiveThatIsNoRegularFileIsSetAsideWithoutBlocking)
+{
+    const struct {
+        const char* title;
+        std::function<void(const fs::path&)> make;
+        std::function<void()> use;
+    } cases[] = {
+        {"FIFO, read", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+         [] { EXPECT_EQ(readOpenDir(), ""); }},
+        {"FIFO, write", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+         [] { storeOpenDir("/first"); }},
+        {"folder, read", [](const fs::path& p) { fs::create_directory(p); },
+         [] { EXPECT_EQ(readOpenDir(), ""); }},
+        {"folder, write", [](const fs::path& p) { fs::create_directory(p); },
+         [] { storeOpenDir("/first"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempConfigHome home;
+        fs::create_directories(home.hiveFolder());
+        c.make(home.hivePath("current-user.hive"));
+        RegistryNotices::take();
+
+        const std::string failure = runInChild([&]() -> std::string {
+            ::alarm(10);
+            c.use();
+            storeOpenDir("/after");
+            if (readOpenDir() != "/after")
+                return "the value was not stored";
+            if (RegistryNotices::take().empty())
+                return "no notice said where the old file went";
+            return ::testing::Test::HasFailure() ? "a check failed" : "";
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(withPrefix(home.hiveFolderEntries(), "current-user.hive.corrupt-").size(), 1u);
+    }
+}
+
+TEST(HiveStorage, LockThatIsNoRegularFileRefusesChangesWithoutBlocking)
+{
+    TempConfigHome home;
+    storeOpenDir("/old");
+    const fs::path lock = home.hivePath("current-user.hive.lock");
+    fs::remove(lock);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    RegistryNotices::take();
+
+    const std::string failure = runInChild([&]() -> std::string {
+        ::alarm(10);
+        const std::string error = registryErrorOf([] { storeOpenDir("/new"); });
+        if (error != "Failed to set data for 'Open Dir'")
+            return "WriteString: " + error;
+        const auto notices = RegistryNotices::take();
+        if (notices.empty() || notices[0].find(lock.string()) == std::string::npos)
+            return "no notice names the lock file";
+        return readOpenDir() == "/old" ? "" : "the old value is gone";
+    });
+    EXPECT_EQ(failure, "");
+}
+
 TEST(HiveStorage, TemporaryFilesOfDeadWritersAreRemovedByTheNextChange)
 {
     TempConfigHome home;

@@ -9,6 +9,8 @@
 #include "ui/TScreen.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -246,6 +248,52 @@ TEST(FormClose, CloseBoxRunsClose)
     form.Widget()->close();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(form.Visible());
+}
+
+TEST(FormClose, FailingHandlerIsShownAndTheCloseGoesOn)
+{
+    MessageBoxWatcher watcher;
+    TForm form;
+    form.OnClose = [](TObject*, TCloseAction&) {
+        throw Exception("Failed to set data for 'Open Dir'");
+    };
+    form.Show();
+    form.Close();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(form.Widget()->isVisible());
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    EXPECT_EQ(watcher.seen()[0].text, "Failed to set data for 'Open Dir'");
+    EXPECT_EQ(watcher.seen()[0].icon, QMessageBox::Critical);
+}
+
+TEST(FormMaximized, ABorderlessFormFillsTheScreenOthersMaximize)
+{
+    const struct {
+        const char* name;
+        TFormBorderStyle border;
+        bool fullScreen;
+    } cases[] = {{"borderless", bsNone, true}, {"sizeable", bsSizeable, false}};
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const auto& c : cases) {
+        TForm form;
+        form.SetBorderStyle(c.border);
+        form.SetBounds(147, 361, 315, 176);
+        form.SetWindowState(wsMaximized);
+        form.Show();
+        EXPECT_EQ(form.Widget()->isFullScreen(), c.fullScreen) << c.name;
+        if (!c.fullScreen)
+            continue;
+        const TRect bounds{form.Left(), form.Top(), form.Width(), form.Height()};
+        const TRect expected{screen.x(), screen.y(), screen.width(), screen.height()};
+        EXPECT_EQ(bounds, expected);
+        EXPECT_EQ(form.ClientWidth(), screen.width());
+        EXPECT_EQ(form.Widget()->geometry(), screen);
+        // Hidden and shown again, it covers the screen again.
+        form.Hide();
+        form.Show();
+        EXPECT_TRUE(form.Widget()->isFullScreen());
+        EXPECT_EQ(form.Widget()->geometry(), screen);
+    }
 }
 
 TEST(FormModal, ShowModalRunsUntilClosedWithEventsGoingOn)

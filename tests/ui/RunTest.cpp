@@ -1,3 +1,5 @@
+#include "MessageBoxWatcher.h"
+#include "rtl/Exception.h"
 #include "ui/TApplication.h"
 #include "ui/TForm.h"
 
@@ -36,6 +38,23 @@ TEST(ApplicationRun, ShowsTheMainFormAndReturnsWhenItCloses)
     Application->Run();
     EXPECT_EQ(log, (std::vector<std::string>{"show", "resize", "running", "close"}));
     EXPECT_TRUE(Application->Terminated());
+}
+
+// Closing must end the program even when storing the settings fails: the
+// error is shown, then the run ends.
+TEST(ApplicationRun, AFailingCloseHandlerIsShownAndTheRunStillEnds)
+{
+    MessageBoxWatcher watcher;
+    Application->CreateForm(MainForm::reference);
+    MainForm* form = MainForm::reference;
+    form->OnClose = [](TObject*, TCloseAction&) {
+        throw Exception("Failed to set data for 'Open Dir'");
+    };
+    QTimer::singleShot(10, [&] { form->Widget()->close(); });
+    Application->Run();
+    EXPECT_TRUE(Application->Terminated());
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    EXPECT_EQ(watcher.seen()[0].text, "Failed to set data for 'Open Dir'");
 }
 
 } // namespace

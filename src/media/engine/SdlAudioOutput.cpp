@@ -6,6 +6,9 @@ namespace tarnview::media {
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioRing& ring, PlaybackClock& clock)
 {
+    // SDL would otherwise take SIGINT and SIGTERM for its own quit event, which
+    // nobody reads here: the player handles these signals itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(ring, clock));

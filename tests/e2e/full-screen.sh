@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# End to end under a window manager: a double click on the picture fills the
+# whole screen with it, above everything, and a double click there brings it
+# back into the main window; a window-manager close (Alt+F4) of the
+# full-screen window brings the picture back as well.
+# Usage (under tests/with-xvfb.sh -w, 1280x1024): full-screen.sh TARNVIEW
+set -euo pipefail
+tarnview=$1
+source "$(dirname "$0")/lib.sh"
+
+red=254,0,0
+make_clip "$work/red clip.mp4" 320x240 20 red
+
+"$tarnview" "$work/red clip.mp4" 2>"$work/stderr" &
+player=$!
+main=$(wait_for_windows 1) || fail "no main window"
+wait_for_width 320 || fail "the main window is $WIDTH wide, not 320"
+picture_x=$((X + 160))
+picture_y=$((Y + HEIGHT - 44 - 120))
+
+# Waits until the picture shows red at a point of the screen.
+wait_for_red() {
+    for _ in $(seq 1 100); do
+        looks_like "$(screen_pixel "$1" "$2")" "$red" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Sets `full` to the visible window that covers the whole screen.
+find_full_screen_window() {
+    full=
+    for _ in $(seq 1 200); do
+        for id in $(player_windows); do
+            geometry_of "$id"
+            if ((X == 0 && Y == 0 && WIDTH == 1280 && HEIGHT == 1024)); then
+                full=$id
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+enter_full_screen() {
+    xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
+    find_full_screen_window || fail "no window covers the 1280x1024 screen"
+    for point in "20 20" "1260 1004" "640 512" "1270 10" "10 1014"; do
+        # shellcheck disable=SC2086
+        wait_for_red $point || fail "the full screen is not red at $point: $(screen_pixel $point)"
+    done
+}
+
+back_in_main_window() {
+    wait_for_windows 1 >/dev/null || fail "the full-screen window stayed after $1"
+    geometry_of "$main"
+    ((WIDTH == 320)) || fail "after $1 the main window is $WIDTH wide, not 320"
+    wait_for_red "$picture_x" "$picture_y" ||
+        fail "after $1 the main window shows no picture: $(screen_pixel "$picture_x" "$picture_y")"
+}
+
+wait_for_red "$picture_x" "$picture_y" || fail "the main window shows no red picture"
+
+enter_full_screen
+xdotool mousemove 640 512 click --repeat 2 --delay 80 1
+back_in_main_window "a double click"
+
+enter_full_screen
+xdotool key --clearmodifiers alt+F4
+back_in_main_window "Alt+F4"
+
+kill -TERM "$player"
+wait_for_exit 15
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
+echo "full-screen checks passed"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# End to end under a window manager: a 1920x1080 video on a 1280x1024 screen
+# gives a window inside the work area, frame and control bar included.
+# Usage (under tests/with-xvfb.sh -w, 1280x1024): large-video.sh TARNVIEW
+set -euo pipefail
+tarnview=$1
+source "$(dirname "$0")/lib.sh"
+
+make_clip "$work/full hd.mp4" 1920x1080 2 teal
+"$tarnview" "$work/full hd.mp4" 2>"$work/stderr" &
+player=$!
+main=$(wait_for_windows 1) || fail "no main window"
+# Let the window manager place and frame it.
+previous=
+for _ in $(seq 1 40); do
+    geometry_of "$main"
+    current="$X $Y $WIDTH $HEIGHT"
+    [[ "$current" == "$previous" ]] && break
+    previous=$current
+    sleep 0.25
+done
+echo "client area: ${WIDTH}x${HEIGHT} at $X,$Y"
+read -r left right top bottom < <(xprop -id "$main" _NET_FRAME_EXTENTS |
+    sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
+: "${left:=0}" "${right:=0}" "${top:=0}" "${bottom:=0}"
+((X - left >= 0 && Y - top >= 0)) || fail "the frame starts off the screen"
+((X + WIDTH + right <= 1280)) || fail "the window reaches past the right edge"
+((Y + HEIGHT + bottom <= 1024)) || fail "the window reaches past the bottom edge"
+((WIDTH > 261)) || fail "the video was laid out as sound only"
+
+# The control bar's row shows buttons, not the picture.
+bar=$(screen_pixel $((X + 20)) $((Y + HEIGHT - 11)))
+looks_like "$bar" 0,128,128 && fail "the bottom row shows the picture, not the control bar"
+
+kill -TERM "$player"
+wait_for_exit 15
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
+echo "large-video checks passed"

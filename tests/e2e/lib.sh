@@ -1,0 +1,109 @@
+# Helpers for the end-to-end scripts: the real player on a private X display
+# with a window manager (tests/with-xvfb.sh -w), driven with X events.
+# Source it after `set -euo pipefail`; it makes a private settings folder and
+# a work folder, both removed at exit.
+
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+work=$(mktemp -d)
+player=
+e2e_cleanup() {
+    [[ -n "$player" ]] && kill -KILL "$player" 2>/dev/null
+    rm -rf "$XDG_CONFIG_HOME" "$work"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -s "$work/stderr" ]]; then
+        echo "--- the player's standard error:" >&2
+        tail -n 60 "$work/stderr" >&2
+    fi
+    exit 1
+}
+
+# Makes a clip with the ffmpeg tool, with a 440 Hz tone:
+# make_clip PATH WIDTHxHEIGHT SECONDS [COLOUR [FILTER]]
+# The picture is the colour (teal when not given), changed by the lavfi FILTER
+# when one is given.
+make_clip() {
+    local path=$1 size=$2 seconds=$3 colour=${4:-teal} filter=${5:-}
+    local video="color=c=$colour:s=$size:r=25:d=$seconds"
+    [[ -n "$filter" ]] && video+=",$filter"
+    ffmpeg -v error -y -f lavfi -i "$video" -f lavfi -i "sine=frequency=440:duration=$seconds" \
+        -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$path" ||
+        fail "ffmpeg could not make $path"
+}
+
+# Visible windows of the player, one id a line.
+player_windows() {
+    xdotool search --onlyvisible --pid "$player" 2>/dev/null || true
+}
+
+# Waits up to 20 s for COUNT visible windows of the player; prints the ids.
+wait_for_windows() {
+    local count=$1 ids
+    for _ in $(seq 1 400); do
+        ids=$(player_windows)
+        if (($(grep -c . <<<"$ids") == count)); then
+            echo "$ids"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Sets X, Y, WIDTH and HEIGHT to the window's client area on the screen.
+geometry_of() {
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+}
+
+# Waits until the player shows one window whose client area has the given
+# width (the window manager answers a little later than the program asks, and
+# a change of border style makes a new window); sets main to it and X, Y,
+# WIDTH and HEIGHT to its client area.
+wait_for_width() {
+    local width=$1 ids
+    for _ in $(seq 1 200); do
+        ids=$(player_windows)
+        if (($(grep -c . <<<"$ids") == 1)); then
+            main=$ids
+            geometry_of "$main"
+            ((WIDTH == width)) && return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The colour of a pixel of the screen as "r,g,b" (0-255).
+screen_pixel() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- |
+        sed -n 's/.*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1,\2,\3/p' |
+        awk -F, '{printf "%d,%d,%d\n", $1, $2, $3}'
+}
+
+# Whether "r,g,b" is within 40 of each channel of the expected colour.
+looks_like() {
+    local actual=$1 expected=$2
+    awk -v a="$actual" -v e="$expected" 'BEGIN {
+        split(a, x, ","); split(e, y, ",")
+        for (i = 1; i <= 3; ++i) { d = x[i] - y[i]; if (d < -40 || d > 40) exit 1 }
+    }'
+}
+
+# Waits up to the given seconds for the player to end; fails otherwise.
+# Sets EXIT_CODE.
+wait_for_exit() {
+    local seconds=$1 deadline
+    deadline=$(($(date +%s%N) + seconds * 1000000000))
+    while (($(date +%s%N) < deadline)); do
+        kill -0 "$player" 2>/dev/null || break
+        sleep 0.02
+    done
+    kill -0 "$player" 2>/dev/null && fail "the player did not end within $seconds s"
+    EXIT_CODE=0
+    wait "$player" || EXIT_CODE=$?
+    player=
+}
