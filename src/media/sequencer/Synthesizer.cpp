@@ -13,11 +13,11 @@ namespace tarnview::media {
 
 namespace {
 
-// Rendering after a reset goes on in steps of this many frames until one is
-// below kInaudible (-100 dB) throughout, for kLongestEffectTail frames at most.
+// After a reset, frames are rendered and dropped in steps of this many until
+// a step is below kInaudible (-100 dB) throughout, for kLongestTail at most.
 constexpr std::size_t kSilenceCheckFrames = 512;
 constexpr float kInaudible = 1e-5f;
-constexpr std::size_t kLongestEffectTail = 5 * Synthesizer::kSampleRate;
+constexpr std::size_t kLongestTail = Synthesizer::kSampleRate / 2;
 
 // FluidSynth reports through a process-wide log; its errors are kept for the
 // thread that caused them, to go into the error Tarnview shows, and nothing
@@ -92,16 +92,18 @@ Synthesizer::Synthesizer(std::filesystem::path soundFont, SettingsPtr settings, 
 
 void Synthesizer::reset()
 {
-    fluid_synth_system_reset(m_synth.get());
-    // The reset silences every voice but leaves what reverb and chorus hold,
-    // which would ring on from the place before; with no voice left they only
-    // decay, so rendering them away until they are inaudible costs little.
-    std::array<float, kSilenceCheckFrames * kChannels> discarded;
-    for (std::size_t rendered = 0; rendered < kLongestEffectTail; rendered += kSilenceCheckFrames) {
-        render(discarded.data(), kSilenceCheckFrames);
-        const bool silent = std::all_of(discarded.begin(), discarded.end(),
+    fluid_synth_t* synth = m_synth.get();
+    // A system reset only releases the voices, and some ring on for seconds:
+    // they are cut at once. What the synthesizer still holds of its last
+    // block, rendered before, is dropped.
+    fluid_synth_system_reset(synth);
+    fluid_synth_all_sounds_off(synth, -1);
+    std::array<float, kSilenceCheckFrames * kChannels> dropped;
+    for (std::size_t rendered = 0; rendered < kLongestTail; rendered += kSilenceCheckFrames) {
+        render(dropped.data(), kSilenceCheckFrames);
+        const bool silent = std::all_of(dropped.begin(), dropped.end(),
                                         [](float sample) { return std::abs(sample) < kInaudible; });
-        if (silent && rendered > 0)
+        if (silent)
             return;
     }
 }
