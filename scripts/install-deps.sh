@@ -11,7 +11,7 @@ packages=(
     libgtest-dev googletest
     xvfb xauth x11-utils xdotool imagemagick openbox
     clang libclang-rt-14-dev
-    python3 mpv
+    python3 mpv fluidsynth
 )
 
 missing=()
