@@ -233,11 +233,13 @@ MidiSong playInTurn(std::vector<Track>& tracks, const TempoMap& division)
         TempoMap map = division;
         for (const TempoChange& change : track.tempoChanges)
             map.changeTempo(change.tick, change.tempo);
+        // Checked first: no event of the track comes later than its end.
+        const Microseconds trackLength = checkedTime(map.timeOf(track.endTick));
         for (TrackEvent& item : track.events) {
             item.event.time = song.length + map.timeOf(item.tick);
             song.events.push_back(item.event);
         }
-        song.length = checkedTime(song.length + checkedTime(map.timeOf(track.endTick)));
+        song.length = checkedTime(song.length + trackLength);
     }
     return song;
 }

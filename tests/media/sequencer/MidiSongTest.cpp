@@ -145,6 +145,11 @@ TEST(MidiSongTest, RefusesDamagedFilesNamingTheDamage)
 {
     Bytes truncated = midiFile(0, 480, {TrackBytes().event(0, {0x90, 60, 100}).end(480)});
     truncated.resize(truncated.size() - 2);
+    // 2^28 - 1 quarters of 16.7 s, 2100 times: more microseconds than 64 bits hold.
+    TrackBytes beyondCounting;
+    beyondCounting.tempo(0, 0xFFFFFF);
+    for (int i = 0; i < 2100; ++i)
+        beyondCounting.event(0x0FFFFFFF, {0x90, 60, 1});
     Bytes shortHeader = header(0, 1, 480);
     shortHeader[7] = 4;
     const DamageCase cases[] = {
@@ -174,6 +179,8 @@ TEST(MidiSongTest, RefusesDamagedFilesNamingTheDamage)
         {"absurdly long",
          // 2^28 - 1 quarters of 16.7 s: 142 years.
          midiFile(0, 1, {TrackBytes().tempo(0, 0xFFFFFF).end(0x0FFFFFFF)}), "implausibly long"},
+        {"beyond counting after a first track, tracks in turn",
+         midiFile(2, 1, {TrackBytes().end(2), beyondCounting}), "implausibly long"},
     };
     for (const auto& c : cases) {
         auto song = MidiSong::parse(c.file, "/music/bad song.mid");
