@@ -12,7 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick openbox
     xdg-utils shared-mime-info libglib2.0-bin
     clang libclang-rt-14-dev
-    python3 mpv
+    python3 mpv fluidsynth
 )
 
 missing=()

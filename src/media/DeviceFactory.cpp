@@ -1,7 +1,9 @@
 #include "media/DeviceFactory.h"
 
 #include "media/engine/Engine.h"
+#include "media/sequencer/Sequencer.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -35,8 +37,19 @@ DeviceFactory::DeviceFactory(std::vector<DeviceKind> kinds) : m_kinds(std::move(
 
 DeviceFactory DeviceFactory::standard(DeviceOptions options)
 {
-    // FIXME: Standard MIDI Files (header "MThd") belong to the sequencer, which
-    // goes in front of the engine once it exists; the engine refuses them.
+    // Standard MIDI Files go to the sequencer; the engine refuses them.
+    DeviceKind sequencer{
+        "MIDI sequencer",
+        [](Header header) {
+            constexpr std::array<std::byte, 4> kMagic{std::byte{'M'}, std::byte{'T'},
+                                                      std::byte{'h'}, std::byte{'d'}};
+            return header.size() >= kMagic.size() &&
+                   std::equal(kMagic.begin(), kMagic.end(), header.begin());
+        },
+        [options](const std::filesystem::path& path, DeviceListener& listener) {
+            return Sequencer::open(path, listener, options, Sequencer::chosenSoundFont());
+        },
+    };
     DeviceKind engine{
         "FFmpeg engine",
         [](Header) { return true; },
@@ -44,7 +57,7 @@ DeviceFactory DeviceFactory::standard(DeviceOptions options)
             return Engine::open(path, listener, options);
         },
     };
-    return DeviceFactory({std::move(engine)});
+    return DeviceFactory({std::move(sequencer), std::move(engine)});
 }
 
 Result<std::unique_ptr<MediaDevice>> DeviceFactory::open(const std::filesystem::path& path,

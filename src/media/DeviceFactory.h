@@ -34,7 +34,8 @@ public:
     // Kinds are asked in the order given.
     explicit DeviceFactory(std::vector<DeviceKind> kinds);
 
-    // The devices Tarnview has: today the FFmpeg engine, for everything.
+    // The devices Tarnview has: the MIDI sequencer for Standard MIDI Files,
+    // the FFmpeg engine for everything else.
     static DeviceFactory standard(DeviceOptions options = {});
 
     Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,

@@ -95,5 +95,22 @@ TEST(DeviceFactoryTest, SpecialFilesAreNotReadButPassedToTheDevice)
     EXPECT_EQ(std::get<MediaError>(device).kind, MediaErrorKind::NotAFile);
 }
 
+TEST(DeviceFactoryTest, StandardMidiFilesGoToTheSequencer)
+{
+    // One track of 960 ticks at 480 a quarter and the default 120 bpm: 1 s.
+    const std::string song("MThd\0\0\0\6\0\0\0\1\1\xE0"
+                           "MTrk\0\0\0\5\x87\x40\xFF\x2F\0",
+                           27);
+    QTemporaryDir folder;
+    NoListener listener;
+    const std::filesystem::path path = folder.filePath("song.wav").toStdString();
+    std::ofstream(path, std::ios::binary) << song;
+    auto device = DeviceFactory::standard(DeviceOptions{.silentAudio = true}).open(path, listener);
+    auto* opened = std::get_if<std::unique_ptr<MediaDevice>>(&device);
+    ASSERT_TRUE(opened) << std::get<MediaError>(device).text();
+    EXPECT_EQ((*opened)->length(), Milliseconds{1000});
+    EXPECT_FALSE((*opened)->hasVideo());
+}
+
 } // namespace
 } // namespace tarnview::media::test

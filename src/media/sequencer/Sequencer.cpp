@@ -1,0 +1,280 @@
+#include "media/sequencer/Sequencer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace tarnview::media {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sound rendered ahead of the output: a few of its periods, and what a seek
+// throws away.
+constexpr Microseconds kRingLength = 200ms;
+// Frames rendered at a time: about 12 ms.
+constexpr std::size_t kRenderFrames = 512;
+// How long the render thread with a full ring sleeps before it looks again.
+constexpr Microseconds kIdlePoll = 10ms;
+// Resuming may skip this much of the sound rendered before the pause rather
+// than cut the notes that ring on by rendering the place again.
+constexpr Microseconds kResumeSlack = 100ms;
+// MIDI files are small; anything larger is not one worth reading whole.
+constexpr std::uintmax_t kLargestFile = 64 * 1024 * 1024;
+
+// The frame that sounds at |time|, and back.
+int64_t frameAt(Microseconds time)
+{
+    return time.count() * Synthesizer::kSampleRate / 1'000'000;
+}
+
+Microseconds timeOfFrame(int64_t frame)
+{
+    return Microseconds{frame * 1'000'000 / Synthesizer::kSampleRate};
+}
+
+// Frames that last at least |time|.
+int64_t framesToCover(Microseconds time)
+{
+    return (time.count() * Synthesizer::kSampleRate + 999'999) / 1'000'000;
+}
+
+const char* const kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+Result<std::vector<uint8_t>> readWhole(const std::filesystem::path& path)
+{
+    std::error_code code;
+    const auto size = std::filesystem::file_size(path, code);
+    if (code)
+        return MediaError{MediaErrorKind::DeviceFailure, path, "cannot read: " + code.message()};
+    if (size > kLargestFile)
+        return MediaError{MediaErrorKind::CorruptData, path, "too large for a MIDI file"};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (!in)
+        return MediaError{MediaErrorKind::DeviceFailure, path, "cannot read the file"};
+    return bytes;
+}
+
+} // namespace
+
+std::filesystem::path Sequencer::chosenSoundFont()
+{
+    const char* named = std::getenv("TARNVIEW_SOUNDFONT");
+    return named && *named ? named : kSystemSoundFont;
+}
+
+Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path& path,
+                                                     DeviceListener& listener,
+                                                     DeviceOptions options,
+                                                     const std::filesystem::path& soundFont)
+{
+    const auto kind = options.silentAudio ? AudioOutput::Kind::Silent : AudioOutput::Kind::Device;
+    return open(path, listener, soundFont, [kind](AudioRing& ring, PlaybackClock& clock) {
+        return AudioOutput::open(ring, clock, kind);
+    });
+}
+
+Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path& path,
+                                                     DeviceListener& listener,
+                                                     const std::filesystem::path& soundFont,
+                                                     const OutputOpener& openOutput)
+{
+    auto bytes = readWhole(path);
+    if (auto* error = std::get_if<MediaError>(&bytes))
+        return *error;
+    auto song = MidiSong::parse(std::get<std::vector<uint8_t>>(bytes), path);
+    if (auto* error = std::get_if<MediaError>(&song))
+        return *error;
+    auto synthesizer = SynthesizerPool::take(soundFont);
+    if (auto* error = std::get_if<MediaError>(&synthesizer))
+        return MediaError{error->kind, path, "no sound for MIDI: " + error->text()};
+    return std::unique_ptr<MediaDevice>(
+        new Sequencer(listener, std::move(std::get<MidiSong>(song)),
+                      std::move(std::get<SynthesizerPool::Lease>(synthesizer)), openOutput));
+}
+
+Sequencer::Sequencer(DeviceListener& listener, MidiSong song, SynthesizerPool::Lease synthesizer,
+                     const OutputOpener& openOutput)
+    : m_listener(listener), m_song(std::move(song)), m_synthesizer(std::move(synthesizer)),
+      m_ring(Synthesizer::kChannels, Synthesizer::kSampleRate,
+             static_cast<std::size_t>(frameAt(kRingLength))),
+      m_output(openOutput(m_ring, m_clock))
+{
+    m_gate.setWorkerCount(1);
+    m_renderer = std::thread([this] {
+        while (m_gate.waitUntilOpen())
+            renderStep();
+    });
+    parkRenderer();
+    moveTo(0us);
+}
+
+Sequencer::~Sequencer()
+{
+    m_gate.shutdown([] {});
+    m_renderer.join();
+    m_output->pause();
+}
+
+Milliseconds Sequencer::length() const
+{
+    return std::chrono::duration_cast<Milliseconds>(m_song.length);
+}
+
+Milliseconds Sequencer::position() const
+{
+    if (m_playing.load())
+        return clockPlace();
+    return Milliseconds{m_positionMs.load()};
+}
+
+// --- commands ---------------------------------------------------------------
+
+void Sequencer::play()
+{
+    if (m_playing.load())
+        return;
+    parkRenderer();
+    const Microseconds start{Milliseconds{m_positionMs.load()}};
+    if (start >= Microseconds{length()}) {
+        m_listener.deviceReachedEnd();
+        return;
+    }
+    if (!soundGoesOnFrom(start))
+        moveTo(start);
+    m_ring.dropBefore(start);
+    {
+        std::lock_guard lock(m_endMutex);
+        m_clock.start(start);
+        m_playing = true;
+    }
+    m_output->start();
+    m_gate.open();
+}
+
+void Sequencer::halt()
+{
+    {
+        std::lock_guard lock(m_endMutex);
+        if (m_playing.load()) {
+            m_positionMs = clockPlace().count();
+            m_playing = false;
+        }
+    }
+    m_output->pause();
+    parkRenderer();
+}
+
+void Sequencer::seek(Milliseconds target)
+{
+    halt();
+    const Milliseconds place = std::clamp(target, Milliseconds{0}, length());
+    moveTo(place);
+    m_positionMs = place.count();
+}
+
+// --- controlling thread, render thread parked ----------------------------------
+
+void Sequencer::parkRenderer()
+{
+    m_gate.close([] {});
+}
+
+// Renders from |time| on as if the song had played to there: the notes that
+// would sound are silent, and the controllers and programs are as the events
+// before it left them.
+void Sequencer::moveTo(Microseconds time)
+{
+    m_synthesizer->reset();
+    m_nextEvent = 0;
+    for (; m_nextEvent < m_song.events.size() && m_song.events[m_nextEvent].time < time;
+         ++m_nextEvent) {
+        const MidiEvent& event = m_song.events[m_nextEvent];
+        if (!event.isNote())
+            m_synthesizer->send(event, m_song);
+    }
+    m_ring.clear();
+    m_renderedFrame = frameAt(time);
+}
+
+// Whether the sound rendered before a pause can go on at |time|.
+bool Sequencer::soundGoesOnFrom(Microseconds time) const
+{
+    const Microseconds next = m_ring.frontTime().value_or(timeOfFrame(m_renderedFrame));
+    return m_renderedFrame >= frameAt(time) && next <= time + kResumeSlack;
+}
+
+// --- render thread ---------------------------------------------------------------
+
+void Sequencer::renderStep()
+{
+    const int64_t endFrame = framesToCover(m_song.length);
+    if (m_renderedFrame >= endFrame) {
+        if (m_ring.frontTime())
+            m_gate.sleepFor(kIdlePoll); // the output still plays the last of it
+        else
+            finish();
+        return;
+    }
+    if (m_ring.freeFrames() < kRenderFrames) {
+        m_gate.sleepFor(kIdlePoll);
+        return;
+    }
+    renderSome(std::min(static_cast<int64_t>(kRenderFrames), endFrame - m_renderedFrame));
+}
+
+// Renders |frames| frames into the ring, sending each event at its frame.
+void Sequencer::renderSome(int64_t frames)
+{
+    m_scratch.resize(static_cast<std::size_t>(frames) * Synthesizer::kChannels);
+    const auto& events = m_song.events;
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t frame = m_renderedFrame + done;
+        while (m_nextEvent < events.size() && frameAt(events[m_nextEvent].time) <= frame)
+            m_synthesizer->send(events[m_nextEvent++], m_song);
+        int64_t until = frames;
+        if (m_nextEvent < events.size())
+            until = std::min(until, frameAt(events[m_nextEvent].time) - m_renderedFrame);
+        m_synthesizer->render(m_scratch.data() + done * Synthesizer::kChannels,
+                              static_cast<std::size_t>(until - done));
+        done = until;
+    }
+    m_ring.write(m_scratch.data(), static_cast<std::size_t>(frames), timeOfFrame(m_renderedFrame));
+    m_renderedFrame += frames;
+}
+
+// The output has played the song to its end.
+void Sequencer::finish()
+{
+    bool reachedEnd = false;
+    {
+        std::lock_guard lock(m_endMutex);
+        if (m_playing.load()) {
+            m_playing = false;
+            m_positionMs = length().count();
+            reachedEnd = true;
+        }
+    }
+    if (!reachedEnd) {
+        m_gate.waitUntilClosed(); // a halt is under way
+        return;
+    }
+    m_gate.closeFromWorker();
+    m_output->pause();
+    m_listener.deviceReachedEnd();
+}
+
+// --- either side -------------------------------------------------------------------
+
+Milliseconds Sequencer::clockPlace() const
+{
+    return std::clamp(std::chrono::duration_cast<Milliseconds>(m_clock.now()), Milliseconds{0},
+                      length());
+}
+
+} // namespace tarnview::media

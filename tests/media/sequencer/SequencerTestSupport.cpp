@@ -1,0 +1,111 @@
+#include "SequencerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tarnview::media::test {
+
+void RecordingListener::deviceReachedEnd()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_ends;
+    m_changed.notify_all();
+}
+
+void RecordingListener::deviceFailed(MediaError)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_failures;
+    m_changed.notify_all();
+}
+
+bool RecordingListener::waitForEnds(int count)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_ends >= count; });
+}
+
+int RecordingListener::ends() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ends;
+}
+
+int RecordingListener::failures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+void ListeningOutput::start()
+{
+    std::lock_guard lock(m_mutex);
+    m_started = true;
+}
+
+void ListeningOutput::pause()
+{
+    std::lock_guard lock(m_mutex);
+    m_started = false;
+}
+
+double ListeningOutput::listen(std::size_t frames)
+{
+    std::lock_guard lock(m_mutex);
+    m_buffer.assign(frames * static_cast<std::size_t>(m_ring.channels()), 0.0f);
+    if (m_started)
+        render(m_buffer.data(), frames, std::chrono::microseconds{0});
+    double energy = 0;
+    for (float sample : m_buffer)
+        energy += double{sample} * sample;
+    return energy;
+}
+
+double ListenedDevice::listen(double seconds)
+{
+    constexpr std::size_t kPeriod = 1024;
+    const auto periods = static_cast<int>(seconds * Synthesizer::kSampleRate / kPeriod);
+    double energy = 0;
+    for (int i = 0; i < periods; ++i) {
+        energy += output->listen(kPeriod);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(kPeriod * 1'000'000 / Synthesizer::kSampleRate));
+    }
+    return energy;
+}
+
+std::filesystem::path systemSoundFont()
+{
+    return Sequencer::chosenSoundFont();
+}
+
+std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, DeviceListener& listener)
+{
+    auto opened =
+        Sequencer::open(path, listener, DeviceOptions{.silentAudio = true}, systemSoundFont());
+    if (auto* error = std::get_if<MediaError>(&opened)) {
+        ADD_FAILURE() << "cannot open: " << error->text();
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
+}
+
+ListenedDevice openListened(const std::filesystem::path& path, DeviceListener& listener)
+{
+    ListenedDevice listened;
+    auto opened = Sequencer::open(path, listener, systemSoundFont(),
+                                  [&](AudioRing& ring, PlaybackClock& clock) {
+                                      auto output = std::make_unique<ListeningOutput>(ring, clock);
+                                      listened.output = output.get();
+                                      return output;
+                                  });
+    if (auto* error = std::get_if<MediaError>(&opened)) {
+        ADD_FAILURE() << "cannot open: " << error->text();
+        return {};
+    }
+    listened.device = std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
+    return listened;
+}
+
+} // namespace tarnview::media::test
