@@ -25,6 +25,7 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner)
     SetWindowState(wsMaximized);
     SetPopupMenu(Form1->PopupMenu1);
     OnKeyDown = std::bind_front(&TForm2::FormKeyDown, this);
+    OnDropFiles = std::bind_front(&TForm1::FormDropFiles, Form1);
 
     ScreenPanel = new TPanel(this);
     ScreenPanel->SetBounds(0, 0, 315, 176);
