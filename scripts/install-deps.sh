@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick openbox
     clang libclang-rt-14-dev
     python3 mpv
+    dbus playerctl desktop-file-utils appstream man-db
 )
 
 missing=()
