@@ -67,8 +67,8 @@ QDBusObjectPath MprisPlayerAdaptor::trackId() const
 {
     if (!m_control.hasMedia())
         return QDBusObjectPath(kNoTrack);
-    const QByteArray digest = QCryptographicHash::hash(
-        absolutePath(m_control.filePath()).toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray digest = QCryptographicHash::hash(absolutePath(m_control.filePath()).toUtf8(),
+                                                       QCryptographicHash::Sha1);
     return QDBusObjectPath(QStringLiteral("/io/github/tarnview/Tarnview/track/") +
                            QString::fromLatin1(digest.left(8).toHex()));
 }
@@ -147,7 +147,8 @@ void MprisPlayerAdaptor::seekTo(qlonglong target, const QDBusMessage& call)
     const microseconds place(target);
     if (place > m_control.length())
         return;
-    command(call, [&] { m_control.seekTo(duration_cast<milliseconds>(place)); }, true);
+    command(
+        call, [&] { m_control.seekTo(duration_cast<milliseconds>(place)); }, true);
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& call)
@@ -158,8 +159,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& call)
                    QStringLiteral("Tarnview opens local files only: %1").arg(Uri));
         return;
     }
-    command(call,
-            [&] { m_control.openFile(QFile::encodeName(url.toLocalFile()).toStdString()); });
+    command(call, [&] { m_control.openFile(QFile::encodeName(url.toLocalFile()).toStdString()); });
 }
 
 } // namespace tarnview::shell

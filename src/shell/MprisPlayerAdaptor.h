@@ -70,8 +70,7 @@ signals:
 
 private:
     // Runs a command; its failure becomes the caller's error reply.
-    void command(const QDBusMessage& call, const std::function<void()>& action,
-                 bool seeks = false);
+    void command(const QDBusMessage& call, const std::function<void()>& action, bool seeks = false);
     void seekTo(qlonglong microseconds, const QDBusMessage& call);
     void replyError(const QDBusMessage& call, QDBusError::ErrorType type, const QString& text);
     QDBusObjectPath trackId() const;

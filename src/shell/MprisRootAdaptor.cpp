@@ -27,7 +27,8 @@ void MprisRootAdaptor::Raise()
 // The reply leaves before the player closes, so the caller hears it.
 void MprisRootAdaptor::Quit()
 {
-    QMetaObject::invokeMethod(this, [this] { m_control.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_control.quit(); }, Qt::QueuedConnection);
 }
 
 } // namespace tarnview::shell

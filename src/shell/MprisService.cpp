@@ -28,14 +28,15 @@ MprisService::MprisService(MprisPlayerControl& control, QDBusConnection bus)
     : m_control(control), m_bus(std::move(bus))
 {
     new MprisRootAdaptor(this, control);
-    m_player = new MprisPlayerAdaptor(this, m_bus, control,
-                                      [this](bool seeked) { refresh(seeked); });
+    m_player =
+        new MprisPlayerAdaptor(this, m_bus, control, [this](bool seeked) { refresh(seeked); });
     m_last = snapshot();
     m_sinceLast.start();
     if (!m_bus.isConnected() || !m_bus.registerObject(kObjectPath, this))
         return;
     for (const QString& name :
-         {kBusName, kBusName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid())}) {
+         {kBusName,
+          kBusName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid())}) {
         if (m_bus.registerService(name)) {
             m_busName = name;
             return;

@@ -30,7 +30,7 @@ private:
 
     QDBusConnection m_bus;
     bool m_wanted = false;
-    bool m_refused = false;  // the last request failed: no retry until wanted anew
+    bool m_refused = false; // the last request failed: no retry until wanted anew
     QDBusPendingCallWatcher* m_asking = nullptr; // an Inhibit call on its way
     std::optional<std::uint32_t> m_cookie;
 };
