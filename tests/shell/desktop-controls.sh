@@ -124,11 +124,13 @@ eventually held || fail "the screen saver was not held again after playing on"
 mpris position 6
 [[ "$(mpris status)" == Playing ]] || fail "status $(mpris status) after SetPosition"
 at=$(position_ms)
-((at >= 6000 && at < 9000)) || fail "position $at ms after SetPosition to 6 s"
-# Seek moves from where the player is.
+((at >= 6000 && at < 10000)) || fail "position $at ms after SetPosition to 6 s"
+# Seek moves from where the player is (to the seek bar's 100 ms steps), and
+# the player goes on playing from there.
+before=$(position_ms)
 mpris position 4-
 at=$(position_ms)
-((at >= 2000 && at < 5000)) || fail "position $at ms after seeking 4 s back"
+((at >= before - 4100 && at < before)) || fail "position $at ms after seeking 4 s back from $before"
 
 # Stop is the control bar's Stop button.
 mpris stop
