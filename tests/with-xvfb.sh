@@ -28,7 +28,7 @@ cleanup() {
     [[ -n "$manager" ]] && kill "$manager" 2>/dev/null
     kill "$server" 2>/dev/null
     wait 2>/dev/null || true
-    [[ -n "$manager_config" ]] && rm -rf "$manager_config"
+    if [[ -n "$manager_config" ]]; then rm -rf "$manager_config"; fi
 }
 trap cleanup EXIT
 
