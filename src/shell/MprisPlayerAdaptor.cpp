@@ -1,6 +1,5 @@
 #include "shell/MprisPlayerAdaptor.h"
 
-#include "rtl/Exception.h"
 #include "shell/MprisPlayerControl.h"
 
 #include <QCryptographicHash>
@@ -9,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
 
 namespace tarnview::shell {
 
@@ -92,8 +92,9 @@ void MprisPlayerAdaptor::command(const QDBusMessage& call, const std::function<v
 {
     try {
         action();
-    } catch (const Exception& e) {
-        replyError(call, QDBusError::Failed, QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        // Nothing may cross Qt's event loop: every failure becomes the reply.
+        replyError(call, QDBusError::Failed, QString::fromUtf8(e.what()));
     }
     m_commandDone(seeks);
 }

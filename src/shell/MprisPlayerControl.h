@@ -6,8 +6,8 @@
 namespace tarnview::shell {
 
 // The player as a desktop media controller sees it. The MPRIS service reads
-// and drives it on the GUI thread only; a command that fails raises the
-// player's Exception, after the player has reported the failure its own way.
+// and drives it on the GUI thread only; a command that fails raises an
+// exception, after the player has reported the failure its own way.
 class MprisPlayerControl {
 public:
     enum class Status { Stopped, Playing, Paused };
