@@ -13,6 +13,7 @@ packages=(
     xdg-utils shared-mime-info libglib2.0-bin
     clang libclang-rt-14-dev
     python3 mpv fluidsynth
+    dbus playerctl desktop-file-utils appstream man-db
 )
 
 missing=()

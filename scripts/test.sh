@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tarnview with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then builds the media engine
-# with ThreadSanitizer and runs its tests again.
+# with ThreadSanitizer and runs its tests again; last, builds the Debian package
+# and checks it installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,6 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNVIEW_TSAN=ON
 cmake --build build-tsan
 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
+scripts/package.sh
+tests/shell/installed-package.sh build-package/tarnview_*.deb

@@ -1,3 +1,4 @@
+#include "app/DesktopIntegration.h"
 #include "app/TerminationSignals.h"
 #include "association/AscMainForm.h"
 #include "player/FullPanel.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
         // starts afresh: say so, and where the old file went.
         for (const std::string& notice : RegistryNotices::take())
             Application->MessageBox(notice, Application->Title(), MB_OK | MB_ICONWARNING);
+        DesktopIntegration desktop;
         Application->Run();
     } catch (const Exception& e) {
         Application->ShowException(e);

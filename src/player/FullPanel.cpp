@@ -26,6 +26,7 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner)
     SetPopupMenu(Form1->PopupMenu1);
     OnKeyDown = std::bind_front(&TForm2::FormKeyDown, this);
     OnClose = std::bind_front(&TForm2::FormClose, this);
+    OnDropFiles = std::bind_front(&TForm1::FormDropFiles, Form1);
 
     ScreenPanel = new TPanel(this);
     ScreenPanel->SetBounds(0, 0, 315, 176);

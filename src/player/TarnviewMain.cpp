@@ -216,6 +216,7 @@ void TForm1::BuildLayout()
     OnKeyPress = std::bind_front(&TForm1::FormKeyPress, this);
     OnResize = on(&TForm1::FormResize);
     OnShow = on(&TForm1::FormShow);
+    OnDropFiles = std::bind_front(&TForm1::FormDropFiles, this);
 }
 
 // The panel's alignment undoes this at once; it is the visible no-op of the
@@ -300,11 +301,15 @@ void TForm1::Open1Click(TObject*)
     OpenDialog1->SetInitialDir(OpenDir);
     if (!OpenDialog1->Execute())
         return;
+    OpenChosenFile(OpenDialog1->FileName());
+}
+
+void TForm1::OpenChosenFile(const std::string& chosen)
+{
     MediaPlayer1->Close();
     SetBorderStyle(bsSizeable);
     MediaPlayer1->SetDisplay(nullptr);
     MediaPlayer1->SetDeviceType(dtAutoSelect);
-    const std::string chosen = OpenDialog1->FileName();
     openfile->SetCaption(ExtractFileName(chosen));
     CurrentExt = AnsiLowerCase(ExtractFileExt(chosen));
     OpenDir = ExtractFileDir(chosen);
@@ -339,6 +344,19 @@ void TForm1::Open1Click(TObject*)
     MediaPlayer1->Play();
     Timer1->SetEnabled(true);
     LayoutWindow();
+}
+
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files)
+{
+    if (!Files.empty())
+        OpenFromDesktop(Files.front());
+}
+
+// File > Open lays the new media out in this window, so full screen ends first.
+void TForm1::OpenFromDesktop(const std::string& path)
+{
+    Form2->SetVisible(false);
+    OpenChosenFile(path);
 }
 
 void TForm1::ShowLength()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TLabel;
 class TMainMenu;
@@ -95,6 +96,13 @@ public:
     void ScreenPanelDblClick(TObject* Sender);
     void FormShow(TObject* Sender);
 
+    // What the desktop hands over: a file dropped on either window, or named
+    // by a media controller, opens as File > Open opens a chosen one.
+    void FormDropFiles(TObject* Sender, const std::vector<std::string>& Files);
+    void OpenFromDesktop(const std::string& path);
+    // Whether the media is laid out as video rather than as the sound bar.
+    bool ShowsVideo() const;
+
 private:
     void BuildLayout();
     void PlayFile(const std::string& path);
@@ -103,6 +111,7 @@ private:
     TRect VideoSizeInWorkArea(int naturalWidth, int naturalHeight) const;
     int VideoClientWidth() const;
     bool ShowsVideo() const;
+    void OpenChosenFile(const std::string& chosen);
     void CollapseScreenPanel();
     void FitVideoToScreenPanel();
 };

@@ -8,13 +8,16 @@
 #include "ui/TScreen.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,6 +37,7 @@ TForm::TForm(TObject* owner)
       m_client(new QWidget(m_window))
 {
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    m_window->setAcceptDrops(true);
     m_client->setAutoFillBackground(true);
     applyWindowFlags();
     const TRect frame = frameExtents();
@@ -504,7 +508,29 @@ bool TForm::WidgetEvent(QObject* watched, QEvent* event)
             DispatchEvent([&] { OnKeyPress(this, typed); });
         return false;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return fileDrop(static_cast<QDropEvent*>(event));
     default:
         return TWinControl::WidgetEvent(watched, event);
     }
+}
+
+bool TForm::fileDrop(QDropEvent* event)
+{
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    }
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!OnDropFiles || files.empty() || (modal && modal != m_window)) {
+        event->ignore();
+        return true;
+    }
+    event->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        DispatchEvent([&] { OnDropFiles(this, files); });
+    return true;
 }

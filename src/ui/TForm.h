@@ -5,8 +5,10 @@
 #include "ui/TWinControl.h"
 
 #include <string>
+#include <vector>
 
 class CaptionBar;
+class QDropEvent;
 class QEventLoop;
 class QSize;
 class TMainMenu;
@@ -18,6 +20,7 @@ enum TPosition { poDesigned, poScreenCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Files)>;
 
 // Modal results.
 constexpr int mrNone = 0;
@@ -89,6 +92,10 @@ public:
     // Keys typed while no control of the form has the keyboard focus.
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
+    // Local files dropped on the window, in the order the drop lists them. A
+    // drop that carries no local file, or comes while another window is
+    // modal, is refused and never arrives here.
+    TDropFilesEvent OnDropFiles;
 
 protected:
     void Resized() override;
@@ -115,6 +122,7 @@ private:
     void windowResized(const QSize& size);
     void windowMoved();
     void closeModal();
+    bool fileDrop(QDropEvent* event);
 
     QWidget* m_window = nullptr;        // owned by TControl
     QWidget* m_client = nullptr;        // a child of m_window

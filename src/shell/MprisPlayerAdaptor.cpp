@@ -1,0 +1,166 @@
+#include "shell/MprisPlayerAdaptor.h"
+
+#include "shell/MprisPlayerControl.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+
+namespace tarnview::shell {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+QString statusText(MprisPlayerControl::Status status)
+{
+    switch (status) {
+    case MprisPlayerControl::Status::Playing:
+        return QStringLiteral("Playing");
+    case MprisPlayerControl::Status::Paused:
+        return QStringLiteral("Paused");
+    case MprisPlayerControl::Status::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QString absolutePath(const std::string& path)
+{
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+}
+
+} // namespace
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* service, QDBusConnection bus,
+                                       MprisPlayerControl& control, CommandDone commandDone)
+    : QDBusAbstractAdaptor(service), m_bus(std::move(bus)), m_control(control),
+      m_commandDone(std::move(commandDone))
+{
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const
+{
+    return statusText(m_control.status());
+}
+
+bool MprisPlayerAdaptor::hasMedia() const
+{
+    return m_control.hasMedia();
+}
+
+qlonglong MprisPlayerAdaptor::position() const
+{
+    return duration_cast<microseconds>(m_control.position()).count();
+}
+
+// The same file keeps its id, so a SetPosition meant for it still lands.
+QDBusObjectPath MprisPlayerAdaptor::trackId() const
+{
+    if (!m_control.hasMedia())
+        return QDBusObjectPath(kNoTrack);
+    const QByteArray digest = QCryptographicHash::hash(absolutePath(m_control.filePath()).toUtf8(),
+                                                       QCryptographicHash::Sha1);
+    return QDBusObjectPath(QStringLiteral("/io/github/tarnview/Tarnview/track/") +
+                           QString::fromLatin1(digest.left(8).toHex()));
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const
+{
+    QVariantMap metadata{{QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId())}};
+    if (!m_control.hasMedia())
+        return metadata;
+    const QString path = absolutePath(m_control.filePath());
+    metadata.insert(QStringLiteral("mpris:length"),
+                    qlonglong(duration_cast<microseconds>(m_control.length()).count()));
+    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(path).fileName());
+    metadata.insert(QStringLiteral("xesam:url"),
+                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    return metadata;
+}
+
+void MprisPlayerAdaptor::command(const QDBusMessage& call, const std::function<void()>& action,
+                                 bool seeks)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        // Nothing may cross Qt's event loop: every failure becomes the reply.
+        replyError(call, QDBusError::Failed, QString::fromUtf8(e.what()));
+    }
+    m_commandDone(seeks);
+}
+
+void MprisPlayerAdaptor::replyError(const QDBusMessage& call, QDBusError::ErrorType type,
+                                    const QString& text)
+{
+    call.setDelayedReply(true); // this error is the answer, not the empty one
+    m_bus.send(call.createErrorReply(type, text));
+}
+
+void MprisPlayerAdaptor::Pause(const QDBusMessage& call)
+{
+    command(call, [this] { m_control.pause(); });
+}
+
+void MprisPlayerAdaptor::PlayPause(const QDBusMessage& call)
+{
+    command(call, [this] { m_control.playPause(); });
+}
+
+void MprisPlayerAdaptor::Stop(const QDBusMessage& call)
+{
+    command(call, [this] { m_control.stop(); });
+}
+
+void MprisPlayerAdaptor::Play(const QDBusMessage& call)
+{
+    command(call, [this] { m_control.play(); });
+}
+
+// A place before the start means the start; one past the end would mean the
+// next track, and there is none.
+void MprisPlayerAdaptor::Seek(qlonglong Offset, const QDBusMessage& call)
+{
+    if (!m_control.hasMedia())
+        return;
+    seekTo(std::max<qlonglong>(position() + Offset, 0), call);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position,
+                                     const QDBusMessage& call)
+{
+    if (!m_control.hasMedia() || TrackId != trackId() || Position < 0)
+        return;
+    seekTo(Position, call);
+}
+
+void MprisPlayerAdaptor::seekTo(qlonglong target, const QDBusMessage& call)
+{
+    const microseconds place(target);
+    if (place > m_control.length())
+        return;
+    command(
+        call, [&] { m_control.seekTo(duration_cast<milliseconds>(place)); }, true);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& call)
+{
+    const QUrl url(Uri);
+    if (!url.isLocalFile()) {
+        replyError(call, QDBusError::NotSupported,
+                   QStringLiteral("Tarnview opens local files only: %1").arg(Uri));
+        return;
+    }
+    command(call, [&] { m_control.openFile(QFile::encodeName(url.toLocalFile()).toStdString()); });
+}
+
+} // namespace tarnview::shell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace tarnview::shell {
+
+// The player as a desktop media controller sees it. The MPRIS service reads
+// and drives it on the GUI thread only; a command that fails raises an
+// exception, after the player has reported the failure its own way.
+class MprisPlayerControl {
+public:
+    enum class Status { Stopped, Playing, Paused };
+
+    virtual ~MprisPlayerControl() = default;
+
+    // Whether a file is open; without one the transport commands do nothing.
+    virtual bool hasMedia() const = 0;
+    virtual Status status() const = 0;
+    virtual std::chrono::milliseconds position() const = 0;
+    virtual std::chrono::milliseconds length() const = 0;
+    // The open file's path as the player was given it; empty without one.
+    virtual std::string filePath() const = 0;
+
+    virtual void playPause() = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    // Moves to a place inside the media, as the user's seek bar would.
+    virtual void seekTo(std::chrono::milliseconds position) = 0;
+    virtual void openFile(const std::string& path) = 0;
+    virtual void raise() = 0;
+    virtual void quit() = 0;
+};
+
+} // namespace tarnview::shell

@@ -1,0 +1,262 @@
+#include "shell/MprisService.h"
+#include "rtl/Exception.h"
+#include "shell/MprisPlayerControl.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarnview::shell::MprisPlayerControl;
+using tarnview::shell::MprisService;
+
+const QString kName = QStringLiteral("org.mpris.MediaPlayer2.tarnview");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// A player whose state the test sets, and that notes the commands it gets.
+class ScriptedPlayer : public MprisPlayerControl {
+public:
+    bool hasMedia() const override { return !path.empty(); }
+    Status status() const override { return state; }
+    std::chrono::milliseconds position() const override { return place; }
+    std::chrono::milliseconds length() const override { return duration; }
+    std::string filePath() const override { return path; }
+
+    void playPause() override { commands.push_back("playPause"); }
+    void play() override { commands.push_back("play"); }
+    void pause() override { commands.push_back("pause"); }
+    void stop() override { commands.push_back("stop"); }
+    void seekTo(std::chrono::milliseconds target) override
+    {
+        commands.push_back("seekTo " + std::to_string(target.count()));
+        place = target;
+    }
+    void openFile(const std::string& file) override
+    {
+        commands.push_back("openFile " + file);
+        if (!openError.empty())
+            throw Exception(openError);
+        path = file;
+    }
+    void raise() override { commands.push_back("raise"); }
+    void quit() override { commands.push_back("quit"); }
+
+    Status state = Status::Stopped;
+    std::chrono::milliseconds place{};
+    std::chrono::milliseconds duration{};
+    std::string path;
+    std::string openError;
+    std::vector<std::string> commands;
+};
+
+// What a media control hears from the service.
+class Listener : public QObject {
+    Q_OBJECT
+public slots:
+    void propertiesChanged(const QString&, const QVariantMap& changed, const QStringList&)
+    {
+        changes.push_back(changed);
+    }
+    void seeked(qlonglong position) { seeks.push_back(position); }
+
+public:
+    std::vector<QVariantMap> changes;
+    std::vector<qlonglong> seeks;
+};
+
+// The service on the private session bus, and a second connection that calls
+// it as a desktop's media control would.
+class MprisServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player.path = "/media/clips/a clip ä.avi";
+        player.duration = 10s;
+        service = std::make_unique<MprisService>(player);
+        ASSERT_EQ(service->busName(), kName);
+        ASSERT_TRUE(client.isConnected());
+        ASSERT_TRUE(client.connect(QString(), kPath,
+                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"), &heard,
+                                   SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+        ASSERT_TRUE(client.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), &heard,
+                                   SLOT(seeked(qlonglong))));
+    }
+
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("client")); }
+
+    // Calls a method and waits for its answer while the service works.
+    QDBusMessage call(const QString& interface, const QString& method, QVariantList arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kName, kPath, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000))
+            << method.toStdString();
+        return pending.reply();
+    }
+
+    QVariant property(const QString& name)
+    {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {kPlayer, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    // Gives the bus time to deliver what was sent; for checks that nothing came.
+    static void settle() { QTest::qWait(300); }
+
+    ScriptedPlayer player;
+    Listener heard;
+    std::unique_ptr<MprisService> service;
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+};
+
+TEST_F(MprisServiceTest, MetadataNamesTheOpenFile)
+{
+    const QDBusArgument argument = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+    QVariantMap metadata;
+    argument >> metadata;
+    EXPECT_EQ(metadata.value("xesam:title").toString(), QStringLiteral("a clip ä.avi"));
+    EXPECT_EQ(metadata.value("xesam:url").toString(),
+              QStringLiteral("file:///media/clips/a%20clip%20%C3%A4.avi"));
+    EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 10'000'000);
+
+    player.path.clear();
+    const QDBusArgument none = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+    QVariantMap empty;
+    none >> empty;
+    EXPECT_EQ(empty.size(), 1);
+    EXPECT_FALSE(property(QStringLiteral("CanSeek")).toBool());
+}
+
+TEST_F(MprisServiceTest, SeeksStayInsideTheMedia)
+{
+    player.place = 3s;
+    const struct {
+        const char* name;
+        qlonglong offset;
+        const char* command; // nullptr: the call does nothing
+    } seeks[] = {
+        {"forward", 2'000'000, "seekTo 5000"},
+        {"back past the start", -9'000'000, "seekTo 0"},
+        {"past the end", 20'000'000, nullptr},
+    };
+    for (const auto& seek : seeks) {
+        player.commands.clear();
+        call(kPlayer, QStringLiteral("Seek"), {seek.offset});
+        if (seek.command)
+            EXPECT_EQ(player.commands, std::vector<std::string>{seek.command}) << seek.name;
+        else
+            EXPECT_TRUE(player.commands.empty()) << seek.name;
+    }
+}
+
+TEST_F(MprisServiceTest, SetPositionOnlyForTheCurrentTrackAndInsideIt)
+{
+    const QDBusArgument argument = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+    QVariantMap metadata;
+    argument >> metadata;
+    const auto current = metadata.value("mpris:trackid").value<QDBusObjectPath>();
+    const QDBusObjectPath other(QStringLiteral("/io/github/tarnview/Tarnview/track/0"));
+    const struct {
+        const char* name;
+        QDBusObjectPath track;
+        qlonglong position;
+        bool moves;
+    } cases[] = {
+        {"inside", current, 4'200'000, true},
+        {"another track", other, 4'200'000, false},
+        {"before the start", current, -1, false},
+        {"after the end", current, 10'000'001, false},
+    };
+    for (const auto& c : cases) {
+        player.commands.clear();
+        call(kPlayer, QStringLiteral("SetPosition"), {QVariant::fromValue(c.track), c.position});
+        EXPECT_EQ(player.commands.size(), c.moves ? 1u : 0u) << c.name;
+    }
+    EXPECT_EQ(property(QStringLiteral("Position")).toLongLong(), 4'200'000);
+}
+
+TEST_F(MprisServiceTest, OpenUriTakesLocalFilesAndReportsFailures)
+{
+    const QDBusMessage opened =
+        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///tmp/b%20%22c%22.mp3")});
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(player.commands.back(), "openFile /tmp/b \"c\".mp3");
+
+    player.commands.clear();
+    const QDBusMessage web =
+        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("https://example.com/a.avi")});
+    EXPECT_EQ(web.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(web.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+    EXPECT_TRUE(player.commands.empty());
+
+    player.openError = "/tmp/broken.avi: no decoder";
+    const QDBusMessage broken =
+        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///tmp/broken.avi")});
+    EXPECT_EQ(broken.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(broken.errorMessage(), QStringLiteral("/tmp/broken.avi: no decoder"));
+}
+
+TEST_F(MprisServiceTest, ChangesAreAnnouncedOnce)
+{
+    player.state = MprisPlayerControl::Status::Playing;
+    service->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
+    EXPECT_EQ(heard.changes[0].value("PlaybackStatus").toString(), QStringLiteral("Playing"));
+    EXPECT_FALSE(heard.changes[0].contains("Metadata"));
+    EXPECT_FALSE(heard.changes[0].contains("Position"));
+
+    // Nothing new, nothing said; a jump that playing does not explain is a seek.
+    service->refresh();
+    player.place = 8s;
+    service->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.seeks.empty(); }, 10000));
+    EXPECT_EQ(heard.seeks, std::vector<qlonglong>{8'000'000});
+
+    // A seek by command is announced once, with the place it reached.
+    call(kPlayer, QStringLiteral("Seek"), {qlonglong(-5'000'000)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.seeks.size() == 2; }, 10000));
+    settle();
+    EXPECT_EQ(heard.seeks, (std::vector<qlonglong>{8'000'000, 3'000'000}));
+    EXPECT_EQ(heard.changes.size(), 1u);
+
+    // Another file is a new track.
+    call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///tmp/other.avi")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.changes.size() == 2; }, 10000));
+    EXPECT_TRUE(heard.changes[1].contains("Metadata"));
+}
+
+TEST_F(MprisServiceTest, SecondPlayerTakesAnInstanceName)
+{
+    // Its own connection, as a second running program would have.
+    ScriptedPlayer second;
+    {
+        const MprisService another(
+            second,
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second")));
+        EXPECT_EQ(another.busName().toStdString(),
+                  (kName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()))
+                      .toStdString());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
+} // namespace
+
+#include "MprisServiceTest.moc"
