@@ -110,7 +110,6 @@ private:
     void LayoutWindow();
     TRect VideoSizeInWorkArea(int naturalWidth, int naturalHeight) const;
     int VideoClientWidth() const;
-    bool ShowsVideo() const;
     void OpenChosenFile(const std::string& chosen);
     void CollapseScreenPanel();
     void FitVideoToScreenPanel();
