@@ -18,6 +18,9 @@ constexpr Microseconds kForwardDecodeLimit = 600ms;
 // may leave out non-reference frames before it): more than the gap between
 // any two frames of a constant-rate stream.
 constexpr int kFullDecodeFrames = 3;
+// When a seek lands after the target, the next one goes this much further
+// back, then twice as far each time.
+constexpr Microseconds kSeekBackStep = 1s;
 // Late frames the video thread passes over in a row before it shows one.
 constexpr int kMaxFramesPassedOver = 4;
 // Steps longer than this (a second at 25 fps) go by time, not frame by frame.
@@ -66,6 +69,19 @@ bool trimChunk(AudioDecoder::Chunk& chunk, Microseconds floor, int channels, int
                         chunk.samples.begin() + static_cast<std::ptrdiff_t>(early * channels));
     chunk.time = floor;
     return true;
+}
+
+// Formats whose times may jump (transport and program streams) find a time
+// by searching the bytes, which may land a little after it: their start is
+// their first byte.
+void seekToStart(AVFormatContext* format)
+{
+    const int flags = format->iformat->flags;
+    if ((flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK) &&
+        av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        return;
+    av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time,
+                  AVSEEK_FLAG_BACKWARD);
 }
 
 } // namespace
@@ -295,27 +311,30 @@ void Engine::parkWorkers()
 // The frame at |target|, decoded on from the current picture when that is
 // near, otherwise from the keyframe before; frames within |fullDecodeSpan|
 // before the target are all decoded (and cached), earlier non-reference
-// frames are left out. The decoder stands right after the frame returned.
+// frames may be left out. The decoder stands right after the frame returned.
 Engine::FramePtr Engine::decodeTo(Microseconds target, Microseconds fullDecodeSpan)
 {
     if (!canDecodeForwardTo(target))
         return decodeFromKeyframe(target, fullDecodeSpan);
-    m_video->skipNonReferenceBefore(target - fullDecodeSpan);
+    m_video->setTarget(target, target - fullDecodeSpan);
     return decodeForwardTo(target);
 }
 
+// The demuxer's seek may land after the target, or (in transport and program
+// streams) on any packet, so that the first picture comes after the target or
+// none comes: what the decoder gives shows whether the seek worked, and if
+// not, a seek further back tries again, down to the start of the file.
 Engine::FramePtr Engine::decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan)
 {
-    const Microseconds skipBefore = target - fullDecodeSpan;
-    seekDemuxer(m_file.videoStream(), target);
-    m_video->skipNonReferenceBefore(skipBefore);
-    FramePtr frame = decodeForwardTo(target);
-    if (frame && frame->time < skipBefore && frame->time < target) {
-        // A frame left out might have been the one at the target.
-        seekDemuxer(m_file.videoStream(), target);
-        frame = decodeForwardTo(target);
+    Microseconds back{};
+    for (;;) {
+        const bool atStart = seekDemuxer(m_file.videoStream(), target - back);
+        m_video->setTarget(target, target - fullDecodeSpan);
+        FramePtr frame = decodeForwardTo(target);
+        if (atStart || (frame && frame->time <= target))
+            return frame;
+        back = std::max(back * 2, kSeekBackStep);
     }
-    return frame;
 }
 
 Engine::FramePtr Engine::decodeForwardTo(Microseconds target)
@@ -347,20 +366,23 @@ bool Engine::canDecodeForwardTo(Microseconds target) const
     return keyframe && m_file.mediaTime(stream, keyframe->timestamp) <= previous->time;
 }
 
-void Engine::seekDemuxer(AVStream* stream, Microseconds target)
+bool Engine::seekDemuxer(AVStream* stream, Microseconds target)
 {
     AVFormatContext* format = m_file.format();
-    if (av_seek_frame(format, stream->index, m_file.streamTime(stream, target),
-                      AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time,
-                      AVSEEK_FLAG_BACKWARD);
+    bool atStart = target <= 0us;
+    if (atStart || av_seek_frame(format, stream->index, m_file.streamTime(stream, target),
+                                 AVSEEK_FLAG_BACKWARD) < 0) {
+        seekToStart(format);
+        atStart = true;
+    }
     m_videoPackets.clear();
     m_audioPackets.clear();
     m_demuxEnded = false;
-    m_lastDemuxed = target; // reading goes on from the keyframe at or before it
+    m_lastDemuxed = atStart ? 0us : target; // reading goes on from the keyframe at or before it
     m_audioMustReset = true;
     if (m_video)
-        m_video->flush();
+        m_video->flush(atStart);
+    return atStart;
 }
 
 Engine::FramePtr Engine::stepForwardFrom(const FramePtr& current)

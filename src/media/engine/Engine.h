@@ -58,7 +58,7 @@ private:
     FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan);
     FramePtr decodeForwardTo(Microseconds target);
     bool canDecodeForwardTo(Microseconds target) const;
-    void seekDemuxer(AVStream* stream, Microseconds target);
+    bool seekDemuxer(AVStream* stream, Microseconds target);
     FramePtr stepForwardFrom(const FramePtr& current);
     FramePtr stepBackFrom(const FramePtr& current);
     void settleAudioAt(Microseconds time);
