@@ -99,10 +99,13 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     if (engine->m_video) {
         // The first picture, without waiting for the second: the place is 0.
         const auto first = engine->m_video->peek([&] { return engine->videoPacketNow(); });
-        if (first.status != VideoDecoder::Status::Frame)
+        if (first.status == VideoDecoder::Status::Frame)
+            engine->show(engine->m_video->take());
+        else if (engine->m_audio)
+            engine->dropVideo(); // the sound plays on without pictures
+        else
             return MediaError{MediaErrorKind::CorruptData, path,
-                              "damaged or truncated data: no picture can be decoded"};
-        engine->show(engine->m_video->take());
+                              "is damaged or cut short: no picture can be decoded"};
     }
     engine->startWorkers();
     return std::unique_ptr<MediaDevice>(std::move(engine));
@@ -113,19 +116,23 @@ Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, Medi
 {
 }
 
+// Either stream may fail while the other plays on alone; the error of the
+// video comes first when neither plays.
 std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
 {
+    std::optional<MediaError> videoFailure;
     if (m_file.videoStream()) {
         auto video = VideoDecoder::open(m_file, m_cache, m_path);
         if (auto* failure = std::get_if<MediaError>(&video))
-            return *failure;
-        m_video = std::move(std::get<std::unique_ptr<VideoDecoder>>(video));
+            videoFailure = *failure;
+        else
+            m_video = std::move(std::get<std::unique_ptr<VideoDecoder>>(video));
     }
     if (m_file.audioStream()) {
         auto audio = AudioDecoder::open(m_file, m_path);
         if (auto* failure = std::get_if<MediaError>(&audio)) {
             if (!m_video)
-                return *failure;
+                return videoFailure ? *videoFailure : *failure;
             m_file.audioStream()->discard = AVDISCARD_ALL; // the picture plays on, silent
         } else {
             m_audio = std::move(std::get<std::unique_ptr<AudioDecoder>>(audio));
@@ -138,7 +145,18 @@ std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
                                                              : AudioOutput::Kind::Device);
         }
     }
+    if (videoFailure && !m_audio)
+        return videoFailure;
+    if (videoFailure)
+        m_file.videoStream()->discard = AVDISCARD_ALL; // the sound plays on alone
     return std::nullopt;
+}
+
+void Engine::dropVideo()
+{
+    m_video.reset();
+    m_file.videoStream()->discard = AVDISCARD_ALL;
+    m_videoPackets.clear();
 }
 
 void Engine::startWorkers()

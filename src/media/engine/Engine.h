@@ -50,6 +50,7 @@ private:
 
     Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
     std::optional<MediaError> openDecoders(DeviceOptions options);
+    void dropVideo();
     void startWorkers();
 
     // Controlling thread, workers parked.

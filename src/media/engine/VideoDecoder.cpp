@@ -1,5 +1,7 @@
 #include "media/engine/VideoDecoder.h"
 
+#include "media/engine/HeaderLimits.h"
+
 #include <cmath>
 
 namespace tarnview::media {
@@ -36,6 +38,11 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
                                                          const std::filesystem::path& path)
 {
     AVStream* stream = file.videoStream();
+    if (!pictureFits(stream->codecpar->width, stream->codecpar->height))
+        return MediaError{MediaErrorKind::CorruptData, path,
+                          "its pictures of " + std::to_string(stream->codecpar->width) + "x" +
+                              std::to_string(stream->codecpar->height) +
+                              " are outside 1 to 16384 on a side"};
     CodecContextPtr context(avcodec_alloc_context3(file.videoDecoder()));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return MediaError{MediaErrorKind::DeviceFailure, path, "cannot set up the video decoder"};
@@ -66,7 +73,7 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
         const int received = avcodec_receive_frame(m_context.get(), m_scratch.get());
         if (received == 0) {
             m_failuresInARow = 0;
-            m_peeked = wrap(m_scratch.get()); // nullptr for a frame with no place in time
+            m_peeked = wrap(m_scratch.get()); // nullptr for a frame it cannot place or show
         } else if (received == AVERROR_EOF) {
             m_ended = true;
             if (m_lastDecoded)
@@ -158,6 +165,10 @@ bool VideoDecoder::skippable(Microseconds packetTime) const
 
 VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
 {
+    if (!pictureFits(picture->width, picture->height)) {
+        av_frame_unref(picture); // a damaged frame that no surface could take
+        return nullptr;
+    }
     int64_t timestamp = picture->best_effort_timestamp;
     if (timestamp == AV_NOPTS_VALUE)
         timestamp = picture->pts;
