@@ -30,6 +30,9 @@ constexpr Microseconds kReadAhead = 1s;
 // ...or this many bytes of one stream, or of both together.
 constexpr std::size_t kReadAheadBytes = 8 * 1024 * 1024;
 constexpr std::size_t kReadAheadTotalBytes = 16 * 1024 * 1024;
+// Where the file ends this much or more before the length it stated, it was
+// cut short.
+constexpr Microseconds kCutShortSlack = 2s;
 // Audio decoded ahead of the output.
 constexpr Microseconds kAudioRingLength = 500ms;
 // Resuming may drop this much sound rather than seek the demuxer again.
@@ -494,21 +497,31 @@ PacketQueue::Popped Engine::videoPacketNow()
         auto popped = m_videoPackets.pop(PacketQueue::Wait::NonBlocking);
         if (popped.status != PacketQueue::PopStatus::Empty)
             return popped;
-        demuxOnePacket();
+        if (demuxOnePacket())
+            endInput(); // positioning shows what could be read
     }
 }
 
-void Engine::demuxOnePacket()
+// Reads the next packet into its queue. A read that fails before the end of
+// the file ends nothing: it returns the failure, and the caller decides.
+std::optional<MediaError> Engine::demuxOnePacket()
 {
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::bad_alloc();
-    if (av_read_frame(m_file.format(), packet.get()) < 0) {
-        // The end, or data too damaged to read on: either way nothing follows.
-        m_demuxEnded = true;
-        m_videoPackets.pushEndOfStream();
-        m_audioPackets.pushEndOfStream();
-        return;
+    if (const int code = av_read_frame(m_file.format(), packet.get()); code < 0) {
+        const AVIOContext* input = m_file.format()->pb;
+        if (code != AVERROR_EOF || (input && input->error < 0))
+            return MediaError{MediaErrorKind::CorruptData, m_path,
+                              "is damaged or cut short: " +
+                                  averrorText(input && input->error < 0 ? input->error : code)};
+        if (endsBeforeItsLength())
+            return MediaError{MediaErrorKind::CorruptData, m_path,
+                              "is damaged or cut short: it ends at " +
+                                  std::to_string(toMilliseconds(m_lastDemuxed).count() / 1000) +
+                                  " s of " + std::to_string(length().count() / 1000) + " s"};
+        endInput();
+        return std::nullopt;
     }
     AVStream* stream = m_file.format()->streams[packet->stream_index];
     if (packet->pts != AV_NOPTS_VALUE)
@@ -517,6 +530,24 @@ void Engine::demuxOnePacket()
         m_videoPackets.push(std::move(packet));
     else if (stream == m_file.audioStream() && m_audio)
         m_audioPackets.push(std::move(packet));
+    return std::nullopt;
+}
+
+void Engine::endInput()
+{
+    m_demuxEnded = true;
+    m_videoPackets.pushEndOfStream();
+    m_audioPackets.pushEndOfStream();
+}
+
+// A file cut short after it opened ends without an error from the demuxer:
+// its last packets fall short of the length it stated. Lengths estimated
+// from the bit rate are no measure of that.
+bool Engine::endsBeforeItsLength() const
+{
+    const AVFormatContext* format = m_file.format();
+    return format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+           m_lastDemuxed + kCutShortSlack < m_file.length();
 }
 
 // --- either side -------------------------------------------------------------
@@ -546,8 +577,8 @@ void Engine::finishStream(StreamBit stream)
         std::lock_guard lock(m_endMutex);
         m_finished |= stream;
         if (m_playing.load() && m_finished == present) {
-            m_playing = false;
             m_positionMs = length().count();
+            m_playing = false;
             reachedEnd = true;
         }
     }
@@ -608,7 +639,8 @@ void Engine::demuxStep()
         m_gate.sleepFor(kIdlePoll);
         return;
     }
-    demuxOnePacket();
+    if (auto failure = demuxOnePacket())
+        failPlaying(std::move(*failure)); // the next play reads there again
 }
 
 void Engine::videoStep()
@@ -653,8 +685,8 @@ void Engine::videoStep()
         return;
     case VideoDecoder::Status::Failed:
         m_videoReported = true;
-        failPlaying(
-            MediaError{MediaErrorKind::CorruptData, m_path, "damaged video data: playing stopped"});
+        failPlaying(MediaError{MediaErrorKind::CorruptData, m_path,
+                               "is damaged or cut short: its pictures cannot be decoded"});
         return;
     case VideoDecoder::Status::EndOfStream:
         if (previous && (!current || previous->time > current->time))

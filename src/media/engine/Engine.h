@@ -66,7 +66,9 @@ private:
     bool audioCanResumeAt(Microseconds time) const;
     void prepareVideoForPlay();
     PacketQueue::Popped videoPacketNow();
-    void demuxOnePacket();
+    std::optional<MediaError> demuxOnePacket();
+    void endInput();
+    bool endsBeforeItsLength() const;
 
     // Either side.
     void show(const FramePtr& frame);

@@ -127,6 +127,48 @@ TEST(EnginePlayTest, PlaysOnAfterStepsBack)
     device->setVideoSink(nullptr);
 }
 
+struct CutCase {
+    const char* file;
+    std::vector<std::string> encoding;
+};
+
+const CutCase kCutCases[] = {
+    {"cut.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}},
+    {"cut.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libopus"}},
+    {"cut.mp4", {"-c:v", "libx264", "-c:a", "aac"}},
+    {"cut.mp3", {"-vn", "-c:a", "libmp3lame"}},
+};
+
+TEST(EnginePlayTest, AFileCutShortWhilePlayingFailsWhereItStops)
+{
+    for (const auto& c : kCutCases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> arguments = {
+            "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6",
+            "-f", "lavfi", "-i", "sine=duration=6"};
+        arguments.insert(arguments.end(), c.encoding.begin(), c.encoding.end());
+        const auto whole = makeMedia(std::string("whole-") + c.file, arguments);
+        const auto path = mediaFolder() / c.file;
+        std::filesystem::copy_file(whole, path, std::filesystem::copy_options::overwrite_existing);
+        RecordingListener listener;
+        auto device = openOrFail(path, listener);
+        ASSERT_TRUE(device);
+        // Opened whole, then cut to a tenth, as by a download that is
+        // replaced or a disk that is full.
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 10);
+        device->play();
+        ASSERT_TRUE(listener.waitForFailures(1));
+        const MediaError error = listener.failures().front();
+        EXPECT_EQ(error.kind, MediaErrorKind::CorruptData);
+        EXPECT_EQ(error.text().rfind(path.string() + ": is damaged or cut short", 0), 0u)
+            << error.text();
+        EXPECT_FALSE(device->playing());
+        EXPECT_LT(device->position(), device->length() / 2);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(listener.ends(), 0);
+    }
+}
+
 TEST(EnginePlayTest, ClosingWhilePlayingStopsCleanly)
 {
     RecordingListener listener;

@@ -21,6 +21,7 @@ public:
     // Waits (at most a generous while, so a fault fails instead of hanging)
     // until |count| ends have been reported.
     bool waitForEnds(int count);
+    bool waitForFailures(int count);
     int ends() const;
     std::vector<MediaError> failures() const;
 
