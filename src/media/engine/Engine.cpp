@@ -115,7 +115,8 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
 }
 
 Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
-    : m_path(path), m_listener(listener), m_file(std::move(file)), m_cache(kFrameCacheBytes)
+    : m_path(path), m_listener(listener), m_file(std::move(file)), m_length(m_file.length()),
+      m_cache(kFrameCacheBytes)
 {
 }
 
@@ -187,7 +188,7 @@ Engine::~Engine()
 
 Milliseconds Engine::length() const
 {
-    return toMilliseconds(m_file.length());
+    return toMilliseconds(m_length.value());
 }
 
 VideoSize Engine::naturalSize() const
@@ -198,8 +199,14 @@ VideoSize Engine::naturalSize() const
 Milliseconds Engine::position() const
 {
     if (m_playing.load())
-        return std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length());
+        return clockPlace();
     return Milliseconds{m_positionMs.load()};
+}
+
+// The place by the clock, which may run a little past the end.
+Milliseconds Engine::clockPlace() const
+{
+    return std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length());
 }
 
 // --- commands ---------------------------------------------------------------
@@ -210,7 +217,7 @@ void Engine::play()
         return;
     parkWorkers();
     const Microseconds start{Milliseconds{m_positionMs.load()}};
-    if (start >= m_file.length()) {
+    if (m_length.exact() && start >= m_length.value()) {
         m_listener.deviceReachedEnd();
         return;
     }
@@ -245,8 +252,7 @@ void Engine::halt()
         std::lock_guard lock(m_endMutex);
         wasPlaying = m_playing.load();
         if (wasPlaying) {
-            m_positionMs =
-                std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
+            m_positionMs = clockPlace().count();
             m_playing = false;
         }
     }
@@ -262,7 +268,11 @@ void Engine::halt()
 void Engine::seek(Milliseconds target)
 {
     halt();
-    const Milliseconds place = std::clamp(target, Milliseconds{0}, length());
+    // Without a stated length the end is known once reading reached it,
+    // which this seek may do.
+    Milliseconds place = std::max(target, Milliseconds{0});
+    if (m_length.exact())
+        place = std::min(place, length());
     const Microseconds time{place};
     if (m_video) {
         m_cache.setFocus(time);
@@ -273,7 +283,9 @@ void Engine::seek(Milliseconds target)
     } else {
         seekDemuxer(m_file.audioStream(), time);
     }
-    settleAudioAt(time);
+    if (m_length.exact())
+        place = std::min(place, length());
+    settleAudioAt(Microseconds{place});
     m_positionMs = place.count();
 }
 
@@ -290,7 +302,7 @@ void Engine::step(int frames)
         // length, as a media control's step starts out) are not decoded one
         // by one.
         const Microseconds target = std::clamp(current->time + m_video->frameDuration() * frames,
-                                               Microseconds{0}, m_file.length());
+                                               Microseconds{0}, m_length.value());
         FramePtr frame = m_cache.frameAt(target);
         current = frame ? frame : decodeTo(target, m_video->frameDuration() * kFullDecodeFrames);
     } else {
@@ -354,6 +366,8 @@ Engine::FramePtr Engine::decodeFromKeyframe(Microseconds target, Microseconds fu
         FramePtr frame = decodeForwardTo(target);
         if (atStart || (frame && frame->time <= target))
             return frame;
+        if (m_length.exact())
+            target = std::min(target, m_length.value()); // the seek went past the end
         back = std::max(back * 2, kSeekBackStep);
     }
 }
@@ -462,7 +476,7 @@ bool Engine::audioCanResumeAt(Microseconds time) const
         if (auto timestamp = m_audioPackets.frontTimestamp())
             front = m_file.mediaTime(m_file.audioStream(), *timestamp);
     if (!front)
-        front = m_demuxEnded ? m_file.length() : m_lastDemuxed;
+        front = m_demuxEnded ? m_length.value() : m_lastDemuxed;
     return *front <= time + kAudioResumeSlack;
 }
 
@@ -524,8 +538,11 @@ std::optional<MediaError> Engine::demuxOnePacket()
         return std::nullopt;
     }
     AVStream* stream = m_file.format()->streams[packet->stream_index];
-    if (packet->pts != AV_NOPTS_VALUE)
+    if (packet->pts != AV_NOPTS_VALUE) {
         m_lastDemuxed = m_file.mediaTime(stream, packet->pts);
+        m_length.sawUntil(
+            m_file.mediaTime(stream, packet->pts + std::max<int64_t>(packet->duration, 0)));
+    }
     if (stream == m_file.videoStream() && m_video)
         m_videoPackets.push(std::move(packet));
     else if (stream == m_file.audioStream() && m_audio)
@@ -535,6 +552,7 @@ std::optional<MediaError> Engine::demuxOnePacket()
 
 void Engine::endInput()
 {
+    m_length.reachedEnd();
     m_demuxEnded = true;
     m_videoPackets.pushEndOfStream();
     m_audioPackets.pushEndOfStream();
@@ -598,7 +616,7 @@ void Engine::failPlaying(MediaError error)
         std::lock_guard lock(m_endMutex);
         if (!m_playing.load())
             return;
-        m_positionMs = std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
+        m_positionMs = clockPlace().count();
         m_playing = false;
     }
     m_gate.closeFromWorker();

@@ -6,6 +6,7 @@
 #include "media/engine/AudioRing.h"
 #include "media/engine/FrameCache.h"
 #include "media/engine/MediaFile.h"
+#include "media/engine/MediaLength.h"
 #include "media/engine/PacketQueue.h"
 #include "media/engine/PlaybackClock.h"
 #include "media/engine/ThreadGate.h"
@@ -71,6 +72,7 @@ private:
     bool endsBeforeItsLength() const;
 
     // Either side.
+    Milliseconds clockPlace() const;
     void show(const FramePtr& frame);
     FramePtr shown() const;
     void finishStream(StreamBit stream);
@@ -86,6 +88,7 @@ private:
     const std::filesystem::path m_path;
     DeviceListener& m_listener;
     MediaFile m_file;
+    MediaLength m_length;
     FrameCache m_cache;
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<AudioDecoder> m_audio;

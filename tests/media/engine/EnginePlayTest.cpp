@@ -127,6 +127,49 @@ TEST(EnginePlayTest, PlaysOnAfterStepsBack)
     device->setVideoSink(nullptr);
 }
 
+struct UnstatedLengthCase {
+    const char* file;
+    std::vector<std::string> streams;
+};
+
+// Written as to a pipe: no length in the header, no index.
+const UnstatedLengthCase kUnstatedLengthCases[] = {
+    {"unstated-length.mkv",
+     {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+      "sine=duration=3", "-c:v", "libx264", "-g", "25", "-c:a", "libopus"}},
+    {"unstated-length-sound.mka", {"-f", "lavfi", "-i", "sine=duration=3", "-c:a", "libopus"}},
+};
+
+TEST(EnginePlayTest, MediaWithoutAStatedLengthPlaysToItsRealEnd)
+{
+    for (const auto& c : kUnstatedLengthCases) {
+        SCOPED_TRACE(c.file);
+        auto arguments = c.streams;
+        for (const char* argument : {"-live", "1", "-f", "matroska"})
+            arguments.emplace_back(argument);
+        RecordingListener listener;
+        RecordingSink sink;
+        auto device = openOrFail(makeMedia(c.file, arguments), listener);
+        ASSERT_TRUE(device);
+        device->setVideoSink(&sink);
+        EXPECT_LT(device->length(), 1000ms); // only what has been read so far
+        device->seek(2000ms);
+        EXPECT_EQ(device->position(), 2000ms);
+        device->play();
+        ASSERT_TRUE(listener.waitForEnds(1));
+        EXPECT_NEAR(device->length().count(), 3000, 30);
+        EXPECT_EQ(device->position(), device->length());
+        device->seek(20s);
+        EXPECT_EQ(device->position(), device->length());
+        if (device->hasVideo()) {
+            // The last frame; the sound's priming moves the start a little.
+            EXPECT_NEAR(sink.shownTime(), 2'960'000, 20'000);
+        }
+        EXPECT_TRUE(listener.failures().empty());
+        device->setVideoSink(nullptr);
+    }
+}
+
 struct CutCase {
     const char* file;
     std::vector<std::string> encoding;
