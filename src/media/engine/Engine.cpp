@@ -57,23 +57,6 @@ Milliseconds placeOf(const VideoFrame& frame)
     return std::chrono::ceil<Milliseconds>(frame.time);
 }
 
-// Drops what comes before |floor| from the front of |chunk|; false when
-// nothing is left.
-bool trimChunk(AudioDecoder::Chunk& chunk, Microseconds floor, int channels, int sampleRate)
-{
-    if (chunk.time >= floor)
-        return true;
-    const auto frames = chunk.samples.size() / static_cast<std::size_t>(channels);
-    const auto early =
-        static_cast<std::size_t>((floor - chunk.time).count() * sampleRate / 1'000'000);
-    if (early >= frames)
-        return false;
-    chunk.samples.erase(chunk.samples.begin(),
-                        chunk.samples.begin() + static_cast<std::ptrdiff_t>(early * channels));
-    chunk.time = floor;
-    return true;
-}
-
 // Formats whose times may jump (transport and program streams) find a time
 // by searching the bytes, which may land a little after it: their start is
 // their first byte.
@@ -144,6 +127,7 @@ std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
                                                          m_audio->sampleRate() / 1'000'000);
             m_ring =
                 std::make_unique<AudioRing>(m_audio->channels(), m_audio->sampleRate(), frames);
+            m_placer = std::make_unique<AudioPlacer>(*m_ring);
             m_output = AudioOutput::open(*m_ring, m_clock,
                                          options.silentAudio ? AudioOutput::Kind::Silent
                                                              : AudioOutput::Kind::Device);
@@ -458,26 +442,21 @@ void Engine::settleAudioAt(Microseconds time)
         m_audioChunks.clear();
         m_audioInputEnded = false;
         m_audioMustReset = false;
+        m_audioTakenUntil = time;
     }
-    m_audioFloor = time;
-    m_ring->dropBefore(time);
-    while (!m_audioChunks.empty() &&
-           !trimChunk(m_audioChunks.front(), time, m_audio->channels(), m_audio->sampleRate()))
-        m_audioChunks.pop_front();
-    m_audioPackets.dropEndingBefore(m_file.streamTime(m_file.audioStream(), time));
+    m_audioTakenUntil = std::max(m_audioTakenUntil, time);
+    m_ring->dropBefore(time); // decoded sound before |time| is dropped as it is placed
+    // The decoder must not join the sound on both sides of a hole.
+    if (m_audioPackets.dropEndingBefore(m_file.streamTime(m_file.audioStream(), time)))
+        m_audio->flush();
+    m_placer->restartAt(m_ring->endTime().value_or(time));
 }
 
+// Whether the sound from |time| on is still to come: nothing after it has
+// been played or dropped yet.
 bool Engine::audioCanResumeAt(Microseconds time) const
 {
-    std::optional<Microseconds> front = m_ring->frontTime();
-    if (!front && !m_audioChunks.empty())
-        front = m_audioChunks.front().time;
-    if (!front)
-        if (auto timestamp = m_audioPackets.frontTimestamp())
-            front = m_file.mediaTime(m_file.audioStream(), *timestamp);
-    if (!front)
-        front = m_demuxEnded ? m_length.value() : m_lastDemuxed;
-    return *front <= time + kAudioResumeSlack;
+    return m_ring->frontTime().value_or(m_audioTakenUntil) <= time + kAudioResumeSlack;
 }
 
 // Playing goes on from the picture shown. After steps back the decoder stands
@@ -719,24 +698,13 @@ void Engine::videoStep()
 
 void Engine::audioStep()
 {
-    const int channels = m_audio->channels();
     if (!m_audioChunks.empty()) {
-        auto& chunk = m_audioChunks.front();
-        if (!trimChunk(chunk, m_audioFloor, channels, m_audio->sampleRate())) {
+        const bool whole = m_placer->place(m_audioChunks.front());
+        m_audioTakenUntil = std::max(m_audioTakenUntil, m_placer->end());
+        if (whole)
             m_audioChunks.pop_front();
-            return;
-        }
-        const std::size_t frames = chunk.samples.size() / static_cast<std::size_t>(channels);
-        const std::size_t written = m_ring->write(chunk.samples.data(), frames, chunk.time);
-        if (written == frames) {
-            m_audioChunks.pop_front();
-            return;
-        }
-        chunk.samples.erase(chunk.samples.begin(),
-                            chunk.samples.begin() +
-                                static_cast<std::ptrdiff_t>(written * channels));
-        chunk.time += m_ring->durationOf(written);
-        m_gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
+        else
+            m_gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
         return;
     }
     if (m_audioReported) {

@@ -3,6 +3,7 @@
 #include "media/MediaDevice.h"
 #include "media/engine/AudioDecoder.h"
 #include "media/engine/AudioOutput.h"
+#include "media/engine/AudioPlacer.h"
 #include "media/engine/AudioRing.h"
 #include "media/engine/FrameCache.h"
 #include "media/engine/MediaFile.h"
@@ -96,6 +97,7 @@ private:
     PacketQueue m_audioPackets;
     PlaybackClock m_clock;
     std::unique_ptr<AudioRing> m_ring;
+    std::unique_ptr<AudioPlacer> m_placer;
     std::unique_ptr<AudioOutput> m_output;
     ThreadGate m_gate;
 
@@ -117,7 +119,7 @@ private:
     int m_framesPassedOver = 0;                    // video thread: late frames in a row
     bool m_replayFromCache = false;                // video thread: shows cached frames first
     std::deque<AudioDecoder::Chunk> m_audioChunks; // audio thread: decoded, not in the ring
-    Microseconds m_audioFloor{};                   // audio thread: samples before it are dropped
+    Microseconds m_audioTakenUntil{};              // audio thread: sound before it is gone
     bool m_audioInputEnded = false;                // audio thread
     bool m_audioReported = false;                  // audio thread
 

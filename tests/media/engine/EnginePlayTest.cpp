@@ -127,6 +127,33 @@ TEST(EnginePlayTest, PlaysOnAfterStepsBack)
     device->setVideoSink(nullptr);
 }
 
+TEST(EnginePlayTest, SoundThatStartsLateWaitsForItsTime)
+{
+    // The picture from 0 s, the sound from 2 s: silence comes first, so the
+    // clock (which the sound drives) starts at 0 and runs in real time.
+    const auto path = makeMedia("late-sound.mkv",
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3",
+                                 "-itsoffset", "1.98", "-f", "lavfi", "-i", "sine=duration=1",
+                                 "-c:v", "libx264", "-g", "25", "-c:a", "aac"});
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(path, listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    const auto started = std::chrono::steady_clock::now();
+    device->play();
+    std::this_thread::sleep_for(300ms);
+    const Milliseconds position = device->position();
+    const auto elapsed =
+        std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - started);
+    // Never ahead of the time that passed (a slow machine is only behind).
+    EXPECT_LE(position, elapsed + 60ms);
+    EXPECT_LE(sink.shownTime(), (elapsed + 60ms).count() * 1000);
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_TRUE(listener.failures().empty());
+    device->setVideoSink(nullptr);
+}
+
 struct UnstatedLengthCase {
     const char* file;
     std::vector<std::string> streams;
