@@ -177,7 +177,10 @@ Milliseconds Engine::length() const
 
 VideoSize Engine::naturalSize() const
 {
-    return m_video ? m_video->displaySize() : VideoSize{};
+    if (!m_video)
+        return {};
+    const VideoSize size = m_video->displaySize();
+    return m_video->rotation() % 180 == 0 ? size : VideoSize{size.height, size.width};
 }
 
 Milliseconds Engine::position() const

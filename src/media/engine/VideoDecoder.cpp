@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 namespace tarnview::media {
 
 namespace {
@@ -20,6 +24,32 @@ VideoSize displaySizeOf(AVFormatContext* format, AVStream* stream)
     const auto width = static_cast<int>(
         std::lround(static_cast<double>(parameters->width) * aspect.num / aspect.den));
     return {width, parameters->height};
+}
+
+// The display matrix's turn, clockwise and to the nearest quarter.
+int rotationOf(const AVStream* stream)
+{
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+    const AVPacketSideData* data =
+        av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    const auto* matrix = data && data->size >= 9 * sizeof(int32_t)
+                             ? reinterpret_cast<const int32_t*>(data->data)
+                             : nullptr;
+#else
+    size_t size = 0;
+    const auto* matrix = reinterpret_cast<const int32_t*>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (size < 9 * sizeof(int32_t))
+        matrix = nullptr;
+#endif
+    if (!matrix)
+        return 0;
+    const double counterclockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterclockwise))
+        return 0;
+    const long quarters = std::lround(-counterclockwise / 90.0);
+    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
 }
 
 Microseconds frameDurationOf(AVStream* stream)
@@ -61,6 +91,7 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
 VideoDecoder::VideoDecoder(const MediaFile& file, CodecContextPtr context, FrameCache& cache)
     : m_file(file), m_stream(file.videoStream()), m_context(std::move(context)), m_cache(cache),
       m_displaySize(displaySizeOf(file.format(), file.videoStream())),
+      m_rotation(rotationOf(file.videoStream())),
       m_frameDuration(frameDurationOf(file.videoStream()))
 {
 }
@@ -196,6 +227,7 @@ VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
             ? Microseconds{av_rescale_q(duration, m_stream->time_base, AVRational{1, 1'000'000})}
             : m_frameDuration;
     frame->displaySize = m_displaySize;
+    frame->rotation = m_rotation;
 
     // A frame links to the one decoded before it only when no frame left out
     // could lie between them; the cache trusts nothing across a gap.

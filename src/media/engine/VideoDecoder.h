@@ -29,6 +29,8 @@ public:
                                                       const std::filesystem::path& path);
 
     VideoSize displaySize() const { return m_displaySize; }
+    // Clockwise degrees (0, 90, 180 or 270) the pictures are turned to show.
+    int rotation() const { return m_rotation; }
     Microseconds frameDuration() const { return m_frameDuration; }
 
     // The next frame in presentation order, decoding packets from |source|.
@@ -58,6 +60,7 @@ private:
     CodecContextPtr m_context;
     FrameCache& m_cache;
     VideoSize m_displaySize;
+    int m_rotation = 0;
     Microseconds m_frameDuration{};
     AVFramePtr m_scratch{av_frame_alloc()};
 

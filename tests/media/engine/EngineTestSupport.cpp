@@ -53,6 +53,12 @@ int64_t RecordingSink::shownTime() const
     return m_frame ? m_frame->time.count() : -1;
 }
 
+int RecordingSink::shownRotation() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frame ? m_frame->rotation : -1;
+}
+
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, DeviceListener& listener)
 {
     auto opened = Engine::open(path, listener, DeviceOptions{.silentAudio = true});

@@ -37,6 +37,7 @@ public:
     void showFrame(std::shared_ptr<const VideoFrame> frame) override;
     // Time of the picture on screen, in microseconds; -1 for none.
     int64_t shownTime() const;
+    int shownRotation() const;
 
 private:
     mutable std::mutex m_mutex;
