@@ -8,9 +8,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Recently decoded pictures kept for steps back: 10 frames of 1080p, 50 of
-// 576p. Peak memory while playing 1080p stays below a typical player's.
-constexpr std::size_t kFrameCacheBytes = 32 * 1024 * 1024;
+// Recently decoded pictures kept for steps back: a second at 25 fps, and no
+// more than 20 frames of 3840x2160, so that steps back over a long group of
+// pictures at 4K decode it once for a dozen steps or more.
+constexpr std::size_t kFrameCacheFrames = 25;
+constexpr std::size_t kFrameCacheBytes = 256 * 1024 * 1024;
 // A forward seek this short decodes on from the current picture rather than
 // from a keyframe (slow motion moves 50 ms, the seek bar's keys 100 ms).
 constexpr Microseconds kForwardDecodeLimit = 600ms;
@@ -99,7 +101,7 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
 
 Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
     : m_path(path), m_listener(listener), m_file(std::move(file)), m_length(m_file.length()),
-      m_cache(kFrameCacheBytes)
+      m_cache(kFrameCacheFrames, kFrameCacheBytes)
 {
 }
 
