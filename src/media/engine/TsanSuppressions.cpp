@@ -2,12 +2,17 @@
 // FFmpeg's frame threads hand pictures over through C11 atomics in libraries
 // built without ThreadSanitizer, which it cannot see, so it reports races
 // inside FFmpeg that are none. Only FFmpeg's own frames are suppressed: the
-// engine's code stays checked.
+// engine's code stays checked. FFmpeg's slice-thread pool (MPEG-1/2, VP9)
+// waits on its own two mutexes in both orders by design, and its workers'
+// mutexes, which never leave libavutil, are reported as locked twice and
+// destroyed locked.
 extern "C" const char* __tsan_default_suppressions();
 
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libavcodec.so\n"
            "race:libavcodec.so\n"
-           "race:libavutil.so\n";
+           "race:libavutil.so\n"
+           "deadlock:avpriv_slicethread_execute\n"
+           "mutex:libavutil.so\n";
 }
