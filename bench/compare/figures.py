@@ -7,7 +7,10 @@ from dataclasses import dataclass, field
 from typing import Callable
 
 # Goals for tarnview / mpv; a figure not listed aims at 1.0.
-GOALS = {"seek50_ms": 0.1, "backstep_ms": 0.1, "step_ms": 0.25, "seekbar_ms": 0.3}
+GOALS = {"seek50_ms": 0.1, "backstep_ms": 0.1, "step_ms": 0.25, "seekbar_ms": 0.3,
+         "seek50_ms_mpg": 0.25, "backstep_ms_mpg": 0.25, "step_ms_mpg": 0.25,
+         "seek50_ms_ts": 0.25, "backstep_ms_ts": 0.25, "step_ms_ts": 0.25,
+         "backstep_ms_4k": 0.1}
 
 
 @dataclass(frozen=True)
@@ -27,6 +30,7 @@ class ControlFigure:
     start: float
     paused: bool
     operations: Callable[[int, random.Random], list]  # (count, seeded rng) -> [Operation]
+    timed_from: int = 0  # commands of each round before this one are not timed
 
 
 def _seeks_from(start, spacing):
@@ -53,6 +57,16 @@ CONTROL_FIGURES = (
     ControlFigure("seek50_ms_avi", "avi", 5.0, True, _seeks_from(5.0, 0.05)),
     ControlFigure("backstep_ms_avi", "avi", 5.0, True, _repeat("backstep")),
     ControlFigure("step_ms_avi", "avi", 5.0, True, _repeat("step")),
+    # Keyframes of the .mpg and .ts files are at 0 and 10 s (plus their start offsets).
+    ControlFigure("seek50_ms_mpg", "mpg", 14.0, True, _seeks_from(14.0, 0.05)),
+    ControlFigure("backstep_ms_mpg", "mpg", 14.0, True, _repeat("backstep")),
+    ControlFigure("step_ms_mpg", "mpg", 14.0, True, _repeat("step")),
+    ControlFigure("seek50_ms_ts", "ts", 14.0, True, _seeks_from(14.0, 0.05)),
+    ControlFigure("backstep_ms_ts", "ts", 14.0, True, _repeat("backstep")),
+    ControlFigure("step_ms_ts", "ts", 14.0, True, _repeat("step")),
+    # Keyframes of the 4K file are at 0, 4 and 8 s; the first step back of a round
+    # decodes from the keyframe, the figure is what each one after it costs.
+    ControlFigure("backstep_ms_4k", "uhd", 7.0, True, _repeat("backstep"), timed_from=1),
 )
 
 
@@ -106,7 +120,7 @@ def run_control_figure(figure, players, media, rounds, count, seed, gap, starts,
 
 def _run_operations(player, session, operations, figure, frames, gap, tally):
     position = frames.index_of(session.landed)
-    for operation in operations:
+    for index, operation in enumerate(operations):
         time.sleep(gap)
         if operation.kind == "seek":
             elapsed, pts = session.seek(operation.target)
@@ -115,7 +129,8 @@ def _run_operations(player, session, operations, figure, frames, gap, tally):
             direction = 1 if operation.kind == "step" else -1
             elapsed, pts = session.step() if direction > 0 else session.backstep()
             expected = {frames.neighbour(position, direction)} if position is not None else set()
-        tally.samples.append(elapsed)
+        if index >= figure.timed_from:
+            tally.samples.append(elapsed)
         tally.land(pts, expected, frames, f"{figure.name}: {operation}")
         landed = frames.index_of(pts)
         position = landed if landed is not None else min(expected, default=None)

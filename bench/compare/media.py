@@ -1,4 +1,4 @@
-"""The two test files, generated with ffmpeg once and reused while their recipe is unchanged."""
+"""The test files, generated with ffmpeg once and reused while their recipe is unchanged."""
 
 import json
 import os
@@ -34,6 +34,24 @@ SMALL_AVI = Recipe("sd-240p25-mpeg4-mp3.avi", _lavfi_sources("320x240", 10, 660,
     "-avoid_negative_ts", "disabled"))
 
 
+# 20 s of 1080p in the shapes a user's files have: an MPEG-2 program stream (.mpg) and
+# an H.264 transport stream (.ts), each with a keyframe every 250 frames (10 s). Their
+# demuxers seek to any packet, not to a keyframe, and the streams start after 0.
+MPG = Recipe("hd-1080p25-mpeg2-mp2.mpg", _lavfi_sources("1920x1080", 20, 440, 48000) + (
+    "-c:v", "mpeg2video", "-b:v", "8M", "-g", "250", "-bf", "2", "-sc_threshold", "1000000000",
+    "-c:a", "mp2", "-f", "mpeg"))
+TS = Recipe("hd-1080p25-h264-aac.ts", _lavfi_sources("1920x1080", 20, 440, 48000) + (
+    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "250",
+    "-keyint_min", "250", "-sc_threshold", "0", "-c:a", "aac", "-f", "mpegts"))
+
+# 8 s of 3840x2160 H.264 with a keyframe every 100 frames (at 0, 4 and 8 s), for steps
+# back through a long group of 4K pictures.
+UHD = Recipe("uhd-2160p25-h264.mp4", (
+    "-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=25:duration=8",
+    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "100",
+    "-keyint_min", "100", "-sc_threshold", "0"))
+
+
 @dataclass
 class Media:
     path: str
@@ -55,11 +73,9 @@ def prepare(recipe, folder, log):
     partial = path + ".part" + os.path.splitext(path)[1]
     _run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
           *recipe.ffmpeg_args, partial])
+    # Both players count time from the file's start time.
     start, duration = _probe_format(partial)
-    if abs(start) > 1e-6:
-        raise BenchError(f"{partial} starts at {start} s, not 0: the players would not agree "
-                         "on what a time means")
-    frames = _probe_frame_times(partial)
+    frames = [round(time - start, 6) for time in _probe_frame_times(partial)]
     os.replace(partial, path)
     with open(sidecar, "w", encoding="utf-8") as out:
         json.dump({"ffmpeg_args": list(recipe.ffmpeg_args), "size": os.path.getsize(path),
@@ -76,10 +92,15 @@ def _probe_format(path):
 
 def _probe_frame_times(path):
     """Every video packet's time in presentation order: with one frame per packet,
-    these are the frame times, found without decoding."""
+    these are the frame times, found without decoding. Where some packets carry no
+    time (program streams), the decoded frames' times instead."""
     text = _run(["ffprobe", "-v", "error", "-select_streams", "v:0",
                  "-show_entries", "packet=pts_time", "-of", "csv=p=0", path])
-    fields = (line.split(",")[0].strip() for line in text.splitlines())
+    fields = [line.split(",")[0].strip() for line in text.splitlines()]
+    if "N/A" in fields:
+        text = _run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "frame=best_effort_timestamp_time", "-of", "csv=p=0", path])
+        fields = [line.split(",")[0].strip() for line in text.splitlines()]
     times = sorted({float(field) for field in fields if field not in ("", "N/A")})
     if not times:
         raise BenchError(f"ffprobe found no video packet times in {path}")

@@ -1,5 +1,7 @@
 #include "media/engine/AudioDecoder.h"
 
+#include "media/engine/HeaderLimits.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -20,6 +22,14 @@ Result<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const MediaFile& file,
                               " decoder: " + averrorText(code)};
     if (context->sample_rate <= 0 || context->ch_layout.nb_channels <= 0)
         return MediaError{MediaErrorKind::CorruptData, path, "audio stream without a format"};
+    if (!sampleRateFits(context->sample_rate))
+        return MediaError{MediaErrorKind::CorruptData, path,
+                          "its audio at " + std::to_string(context->sample_rate) +
+                              " Hz is outside 1 kHz to 768 kHz"};
+    if (!channelsFit(context->ch_layout.nb_channels))
+        return MediaError{MediaErrorKind::CorruptData, path,
+                          "its audio has " + std::to_string(context->ch_layout.nb_channels) +
+                              " channels, more than 64"};
     const int channels = std::min(context->ch_layout.nb_channels, 2);
     return std::unique_ptr<AudioDecoder>(new AudioDecoder(file, std::move(context), channels));
 }
@@ -51,6 +61,8 @@ void AudioDecoder::flush()
 
 bool AudioDecoder::convert(const AVFrame* frame, Chunk& chunk)
 {
+    if (!sampleRateFits(frame->sample_rate) || !channelsFit(frame->ch_layout.nb_channels))
+        return false; // a damaged frame: resampling it could take any amount of memory
     // The resampler follows the frames' format, which a stream may change.
     const InputFormat input{
         frame->format, frame->sample_rate, frame->ch_layout.nb_channels,

@@ -62,10 +62,12 @@ void AudioRing::clear()
     m_frames = 0;
 }
 
-std::size_t AudioRing::freeFrames() const
+std::optional<AudioRing::Microseconds> AudioRing::endTime() const
 {
     std::lock_guard lock(m_mutex);
-    return m_samples.size() / m_channels - m_frames;
+    if (m_frames == 0)
+        return std::nullopt;
+    return m_baseTime + durationOf(m_readSinceBase + m_frames);
 }
 
 std::optional<AudioRing::Microseconds> AudioRing::frontTime() const

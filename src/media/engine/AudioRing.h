@@ -31,8 +31,9 @@ public:
     void dropBefore(Microseconds time);
     void clear();
 
-    std::size_t freeFrames() const;
     std::optional<Microseconds> frontTime() const;
+    // The time just after the newest frame.
+    std::optional<Microseconds> endTime() const;
     Microseconds durationOf(std::size_t frames) const;
 
 private:

@@ -8,9 +8,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Recently decoded pictures kept for steps back: 10 frames of 1080p, 50 of
-// 576p. Peak memory while playing 1080p stays below a typical player's.
-constexpr std::size_t kFrameCacheBytes = 32 * 1024 * 1024;
+// Recently decoded pictures kept for steps back: a second at 25 fps, and no
+// more than 20 frames of 3840x2160, so that steps back over a long group of
+// pictures at 4K decode it once for a dozen steps or more.
+constexpr std::size_t kFrameCacheFrames = 25;
+constexpr std::size_t kFrameCacheBytes = 256 * 1024 * 1024;
 // A forward seek this short decodes on from the current picture rather than
 // from a keyframe (slow motion moves 50 ms, the seek bar's keys 100 ms).
 constexpr Microseconds kForwardDecodeLimit = 600ms;
@@ -18,6 +20,9 @@ constexpr Microseconds kForwardDecodeLimit = 600ms;
 // may leave out non-reference frames before it): more than the gap between
 // any two frames of a constant-rate stream.
 constexpr int kFullDecodeFrames = 3;
+// When a seek lands after the target, the next one goes this much further
+// back, then twice as far each time.
+constexpr Microseconds kSeekBackStep = 1s;
 // Late frames the video thread passes over in a row before it shows one.
 constexpr int kMaxFramesPassedOver = 4;
 // Steps longer than this (a second at 25 fps) go by time, not frame by frame.
@@ -27,6 +32,9 @@ constexpr Microseconds kReadAhead = 1s;
 // ...or this many bytes of one stream, or of both together.
 constexpr std::size_t kReadAheadBytes = 8 * 1024 * 1024;
 constexpr std::size_t kReadAheadTotalBytes = 16 * 1024 * 1024;
+// Where the file ends this much or more before the length it stated, it was
+// cut short.
+constexpr Microseconds kCutShortSlack = 2s;
 // Audio decoded ahead of the output.
 constexpr Microseconds kAudioRingLength = 500ms;
 // Resuming may drop this much sound rather than seek the demuxer again.
@@ -51,21 +59,17 @@ Milliseconds placeOf(const VideoFrame& frame)
     return std::chrono::ceil<Milliseconds>(frame.time);
 }
 
-// Drops what comes before |floor| from the front of |chunk|; false when
-// nothing is left.
-bool trimChunk(AudioDecoder::Chunk& chunk, Microseconds floor, int channels, int sampleRate)
+// Formats whose times may jump (transport and program streams) find a time
+// by searching the bytes, which may land a little after it: their start is
+// their first byte.
+void seekToStart(AVFormatContext* format)
 {
-    if (chunk.time >= floor)
-        return true;
-    const auto frames = chunk.samples.size() / static_cast<std::size_t>(channels);
-    const auto early =
-        static_cast<std::size_t>((floor - chunk.time).count() * sampleRate / 1'000'000);
-    if (early >= frames)
-        return false;
-    chunk.samples.erase(chunk.samples.begin(),
-                        chunk.samples.begin() + static_cast<std::ptrdiff_t>(early * channels));
-    chunk.time = floor;
-    return true;
+    const int flags = format->iformat->flags;
+    if ((flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK) &&
+        av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        return;
+    av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time,
+                  AVSEEK_FLAG_BACKWARD);
 }
 
 } // namespace
@@ -83,33 +87,41 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     if (engine->m_video) {
         // The first picture, without waiting for the second: the place is 0.
         const auto first = engine->m_video->peek([&] { return engine->videoPacketNow(); });
-        if (first.status != VideoDecoder::Status::Frame)
+        if (first.status == VideoDecoder::Status::Frame)
+            engine->show(engine->m_video->take());
+        else if (engine->m_audio)
+            engine->dropVideo(); // the sound plays on without pictures
+        else
             return MediaError{MediaErrorKind::CorruptData, path,
-                              "damaged or truncated data: no picture can be decoded"};
-        engine->show(engine->m_video->take());
+                              "is damaged or cut short: no picture can be decoded"};
     }
     engine->startWorkers();
     return std::unique_ptr<MediaDevice>(std::move(engine));
 }
 
 Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
-    : m_path(path), m_listener(listener), m_file(std::move(file)), m_cache(kFrameCacheBytes)
+    : m_path(path), m_listener(listener), m_file(std::move(file)), m_length(m_file.length()),
+      m_cache(kFrameCacheFrames, kFrameCacheBytes)
 {
 }
 
+// Either stream may fail while the other plays on alone; the error of the
+// video comes first when neither plays.
 std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
 {
+    std::optional<MediaError> videoFailure;
     if (m_file.videoStream()) {
         auto video = VideoDecoder::open(m_file, m_cache, m_path);
         if (auto* failure = std::get_if<MediaError>(&video))
-            return *failure;
-        m_video = std::move(std::get<std::unique_ptr<VideoDecoder>>(video));
+            videoFailure = *failure;
+        else
+            m_video = std::move(std::get<std::unique_ptr<VideoDecoder>>(video));
     }
     if (m_file.audioStream()) {
         auto audio = AudioDecoder::open(m_file, m_path);
         if (auto* failure = std::get_if<MediaError>(&audio)) {
             if (!m_video)
-                return *failure;
+                return videoFailure ? *videoFailure : *failure;
             m_file.audioStream()->discard = AVDISCARD_ALL; // the picture plays on, silent
         } else {
             m_audio = std::move(std::get<std::unique_ptr<AudioDecoder>>(audio));
@@ -117,12 +129,24 @@ std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
                                                          m_audio->sampleRate() / 1'000'000);
             m_ring =
                 std::make_unique<AudioRing>(m_audio->channels(), m_audio->sampleRate(), frames);
+            m_placer = std::make_unique<AudioPlacer>(*m_ring);
             m_output = AudioOutput::open(*m_ring, m_clock,
                                          options.silentAudio ? AudioOutput::Kind::Silent
                                                              : AudioOutput::Kind::Device);
         }
     }
+    if (videoFailure && !m_audio)
+        return videoFailure;
+    if (videoFailure)
+        m_file.videoStream()->discard = AVDISCARD_ALL; // the sound plays on alone
     return std::nullopt;
+}
+
+void Engine::dropVideo()
+{
+    m_video.reset();
+    m_file.videoStream()->discard = AVDISCARD_ALL;
+    m_videoPackets.clear();
 }
 
 void Engine::startWorkers()
@@ -150,19 +174,28 @@ Engine::~Engine()
 
 Milliseconds Engine::length() const
 {
-    return toMilliseconds(m_file.length());
+    return toMilliseconds(m_length.value());
 }
 
 VideoSize Engine::naturalSize() const
 {
-    return m_video ? m_video->displaySize() : VideoSize{};
+    if (!m_video)
+        return {};
+    const VideoSize size = m_video->displaySize();
+    return m_video->rotation() % 180 == 0 ? size : VideoSize{size.height, size.width};
 }
 
 Milliseconds Engine::position() const
 {
     if (m_playing.load())
-        return std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length());
+        return clockPlace();
     return Milliseconds{m_positionMs.load()};
+}
+
+// The place by the clock, which may run a little past the end.
+Milliseconds Engine::clockPlace() const
+{
+    return std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length());
 }
 
 // --- commands ---------------------------------------------------------------
@@ -173,7 +206,7 @@ void Engine::play()
         return;
     parkWorkers();
     const Microseconds start{Milliseconds{m_positionMs.load()}};
-    if (start >= m_file.length()) {
+    if (m_length.exact() && start >= m_length.value()) {
         m_listener.deviceReachedEnd();
         return;
     }
@@ -208,8 +241,7 @@ void Engine::halt()
         std::lock_guard lock(m_endMutex);
         wasPlaying = m_playing.load();
         if (wasPlaying) {
-            m_positionMs =
-                std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
+            m_positionMs = clockPlace().count();
             m_playing = false;
         }
     }
@@ -225,7 +257,11 @@ void Engine::halt()
 void Engine::seek(Milliseconds target)
 {
     halt();
-    const Milliseconds place = std::clamp(target, Milliseconds{0}, length());
+    // Without a stated length the end is known once reading reached it,
+    // which this seek may do.
+    Milliseconds place = std::max(target, Milliseconds{0});
+    if (m_length.exact())
+        place = std::min(place, length());
     const Microseconds time{place};
     if (m_video) {
         m_cache.setFocus(time);
@@ -236,7 +272,9 @@ void Engine::seek(Milliseconds target)
     } else {
         seekDemuxer(m_file.audioStream(), time);
     }
-    settleAudioAt(time);
+    if (m_length.exact())
+        place = std::min(place, length());
+    settleAudioAt(Microseconds{place});
     m_positionMs = place.count();
 }
 
@@ -253,7 +291,7 @@ void Engine::step(int frames)
         // length, as a media control's step starts out) are not decoded one
         // by one.
         const Microseconds target = std::clamp(current->time + m_video->frameDuration() * frames,
-                                               Microseconds{0}, m_file.length());
+                                               Microseconds{0}, m_length.value());
         FramePtr frame = m_cache.frameAt(target);
         current = frame ? frame : decodeTo(target, m_video->frameDuration() * kFullDecodeFrames);
     } else {
@@ -295,27 +333,32 @@ void Engine::parkWorkers()
 // The frame at |target|, decoded on from the current picture when that is
 // near, otherwise from the keyframe before; frames within |fullDecodeSpan|
 // before the target are all decoded (and cached), earlier non-reference
-// frames are left out. The decoder stands right after the frame returned.
+// frames may be left out. The decoder stands right after the frame returned.
 Engine::FramePtr Engine::decodeTo(Microseconds target, Microseconds fullDecodeSpan)
 {
     if (!canDecodeForwardTo(target))
         return decodeFromKeyframe(target, fullDecodeSpan);
-    m_video->skipNonReferenceBefore(target - fullDecodeSpan);
+    m_video->setTarget(target, target - fullDecodeSpan);
     return decodeForwardTo(target);
 }
 
+// The demuxer's seek may land after the target, or (in transport and program
+// streams) on any packet, so that the first picture comes after the target or
+// none comes: what the decoder gives shows whether the seek worked, and if
+// not, a seek further back tries again, down to the start of the file.
 Engine::FramePtr Engine::decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan)
 {
-    const Microseconds skipBefore = target - fullDecodeSpan;
-    seekDemuxer(m_file.videoStream(), target);
-    m_video->skipNonReferenceBefore(skipBefore);
-    FramePtr frame = decodeForwardTo(target);
-    if (frame && frame->time < skipBefore && frame->time < target) {
-        // A frame left out might have been the one at the target.
-        seekDemuxer(m_file.videoStream(), target);
-        frame = decodeForwardTo(target);
+    Microseconds back{};
+    for (;;) {
+        const bool atStart = seekDemuxer(m_file.videoStream(), target - back);
+        m_video->setTarget(target, target - fullDecodeSpan);
+        FramePtr frame = decodeForwardTo(target);
+        if (atStart || (frame && frame->time <= target))
+            return frame;
+        if (m_length.exact())
+            target = std::min(target, m_length.value()); // the seek went past the end
+        back = std::max(back * 2, kSeekBackStep);
     }
-    return frame;
 }
 
 Engine::FramePtr Engine::decodeForwardTo(Microseconds target)
@@ -347,20 +390,23 @@ bool Engine::canDecodeForwardTo(Microseconds target) const
     return keyframe && m_file.mediaTime(stream, keyframe->timestamp) <= previous->time;
 }
 
-void Engine::seekDemuxer(AVStream* stream, Microseconds target)
+bool Engine::seekDemuxer(AVStream* stream, Microseconds target)
 {
     AVFormatContext* format = m_file.format();
-    if (av_seek_frame(format, stream->index, m_file.streamTime(stream, target),
-                      AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time,
-                      AVSEEK_FLAG_BACKWARD);
+    bool atStart = target <= 0us;
+    if (atStart || av_seek_frame(format, stream->index, m_file.streamTime(stream, target),
+                                 AVSEEK_FLAG_BACKWARD) < 0) {
+        seekToStart(format);
+        atStart = true;
+    }
     m_videoPackets.clear();
     m_audioPackets.clear();
     m_demuxEnded = false;
-    m_lastDemuxed = target; // reading goes on from the keyframe at or before it
+    m_lastDemuxed = atStart ? 0us : target; // reading goes on from the keyframe at or before it
     m_audioMustReset = true;
     if (m_video)
-        m_video->flush();
+        m_video->flush(atStart);
+    return atStart;
 }
 
 Engine::FramePtr Engine::stepForwardFrom(const FramePtr& current)
@@ -401,26 +447,21 @@ void Engine::settleAudioAt(Microseconds time)
         m_audioChunks.clear();
         m_audioInputEnded = false;
         m_audioMustReset = false;
+        m_audioTakenUntil = time;
     }
-    m_audioFloor = time;
-    m_ring->dropBefore(time);
-    while (!m_audioChunks.empty() &&
-           !trimChunk(m_audioChunks.front(), time, m_audio->channels(), m_audio->sampleRate()))
-        m_audioChunks.pop_front();
-    m_audioPackets.dropEndingBefore(m_file.streamTime(m_file.audioStream(), time));
+    m_audioTakenUntil = std::max(m_audioTakenUntil, time);
+    m_ring->dropBefore(time); // decoded sound before |time| is dropped as it is placed
+    // The decoder must not join the sound on both sides of a hole.
+    if (m_audioPackets.dropEndingBefore(m_file.streamTime(m_file.audioStream(), time)))
+        m_audio->flush();
+    m_placer->restartAt(m_ring->endTime().value_or(time));
 }
 
+// Whether the sound from |time| on is still to come: nothing after it has
+// been played or dropped yet.
 bool Engine::audioCanResumeAt(Microseconds time) const
 {
-    std::optional<Microseconds> front = m_ring->frontTime();
-    if (!front && !m_audioChunks.empty())
-        front = m_audioChunks.front().time;
-    if (!front)
-        if (auto timestamp = m_audioPackets.frontTimestamp())
-            front = m_file.mediaTime(m_file.audioStream(), *timestamp);
-    if (!front)
-        front = m_demuxEnded ? m_file.length() : m_lastDemuxed;
-    return *front <= time + kAudioResumeSlack;
+    return m_ring->frontTime().value_or(m_audioTakenUntil) <= time + kAudioResumeSlack;
 }
 
 // Playing goes on from the picture shown. After steps back the decoder stands
@@ -454,29 +495,61 @@ PacketQueue::Popped Engine::videoPacketNow()
         auto popped = m_videoPackets.pop(PacketQueue::Wait::NonBlocking);
         if (popped.status != PacketQueue::PopStatus::Empty)
             return popped;
-        demuxOnePacket();
+        if (demuxOnePacket())
+            endInput(); // positioning shows what could be read
     }
 }
 
-void Engine::demuxOnePacket()
+// Reads the next packet into its queue. A read that fails before the end of
+// the file ends nothing: it returns the failure, and the caller decides.
+std::optional<MediaError> Engine::demuxOnePacket()
 {
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::bad_alloc();
-    if (av_read_frame(m_file.format(), packet.get()) < 0) {
-        // The end, or data too damaged to read on: either way nothing follows.
-        m_demuxEnded = true;
-        m_videoPackets.pushEndOfStream();
-        m_audioPackets.pushEndOfStream();
-        return;
+    if (const int code = av_read_frame(m_file.format(), packet.get()); code < 0) {
+        const AVIOContext* input = m_file.format()->pb;
+        if (code != AVERROR_EOF || (input && input->error < 0))
+            return MediaError{MediaErrorKind::CorruptData, m_path,
+                              "is damaged or cut short: " +
+                                  averrorText(input && input->error < 0 ? input->error : code)};
+        if (endsBeforeItsLength())
+            return MediaError{MediaErrorKind::CorruptData, m_path,
+                              "is damaged or cut short: it ends at " +
+                                  std::to_string(toMilliseconds(m_lastDemuxed).count() / 1000) +
+                                  " s of " + std::to_string(length().count() / 1000) + " s"};
+        endInput();
+        return std::nullopt;
     }
     AVStream* stream = m_file.format()->streams[packet->stream_index];
-    if (packet->pts != AV_NOPTS_VALUE)
+    if (packet->pts != AV_NOPTS_VALUE) {
         m_lastDemuxed = m_file.mediaTime(stream, packet->pts);
+        m_length.sawUntil(
+            m_file.mediaTime(stream, packet->pts + std::max<int64_t>(packet->duration, 0)));
+    }
     if (stream == m_file.videoStream() && m_video)
         m_videoPackets.push(std::move(packet));
     else if (stream == m_file.audioStream() && m_audio)
         m_audioPackets.push(std::move(packet));
+    return std::nullopt;
+}
+
+void Engine::endInput()
+{
+    m_length.reachedEnd();
+    m_demuxEnded = true;
+    m_videoPackets.pushEndOfStream();
+    m_audioPackets.pushEndOfStream();
+}
+
+// A file cut short after it opened ends without an error from the demuxer:
+// its last packets fall short of the length it stated. Lengths estimated
+// from the bit rate are no measure of that.
+bool Engine::endsBeforeItsLength() const
+{
+    const AVFormatContext* format = m_file.format();
+    return format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+           m_lastDemuxed + kCutShortSlack < m_file.length();
 }
 
 // --- either side -------------------------------------------------------------
@@ -506,8 +579,8 @@ void Engine::finishStream(StreamBit stream)
         std::lock_guard lock(m_endMutex);
         m_finished |= stream;
         if (m_playing.load() && m_finished == present) {
-            m_playing = false;
             m_positionMs = length().count();
+            m_playing = false;
             reachedEnd = true;
         }
     }
@@ -527,7 +600,7 @@ void Engine::failPlaying(MediaError error)
         std::lock_guard lock(m_endMutex);
         if (!m_playing.load())
             return;
-        m_positionMs = std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length()).count();
+        m_positionMs = clockPlace().count();
         m_playing = false;
     }
     m_gate.closeFromWorker();
@@ -568,7 +641,8 @@ void Engine::demuxStep()
         m_gate.sleepFor(kIdlePoll);
         return;
     }
-    demuxOnePacket();
+    if (auto failure = demuxOnePacket())
+        failPlaying(std::move(*failure)); // the next play reads there again
 }
 
 void Engine::videoStep()
@@ -613,8 +687,8 @@ void Engine::videoStep()
         return;
     case VideoDecoder::Status::Failed:
         m_videoReported = true;
-        failPlaying(
-            MediaError{MediaErrorKind::CorruptData, m_path, "damaged video data: playing stopped"});
+        failPlaying(MediaError{MediaErrorKind::CorruptData, m_path,
+                               "is damaged or cut short: its pictures cannot be decoded"});
         return;
     case VideoDecoder::Status::EndOfStream:
         if (previous && (!current || previous->time > current->time))
@@ -629,24 +703,13 @@ void Engine::videoStep()
 
 void Engine::audioStep()
 {
-    const int channels = m_audio->channels();
     if (!m_audioChunks.empty()) {
-        auto& chunk = m_audioChunks.front();
-        if (!trimChunk(chunk, m_audioFloor, channels, m_audio->sampleRate())) {
+        const bool whole = m_placer->place(m_audioChunks.front());
+        m_audioTakenUntil = std::max(m_audioTakenUntil, m_placer->end());
+        if (whole)
             m_audioChunks.pop_front();
-            return;
-        }
-        const std::size_t frames = chunk.samples.size() / static_cast<std::size_t>(channels);
-        const std::size_t written = m_ring->write(chunk.samples.data(), frames, chunk.time);
-        if (written == frames) {
-            m_audioChunks.pop_front();
-            return;
-        }
-        chunk.samples.erase(chunk.samples.begin(),
-                            chunk.samples.begin() +
-                                static_cast<std::ptrdiff_t>(written * channels));
-        chunk.time += m_ring->durationOf(written);
-        m_gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
+        else
+            m_gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
         return;
     }
     if (m_audioReported) {

@@ -3,9 +3,11 @@
 #include "media/MediaDevice.h"
 #include "media/engine/AudioDecoder.h"
 #include "media/engine/AudioOutput.h"
+#include "media/engine/AudioPlacer.h"
 #include "media/engine/AudioRing.h"
 #include "media/engine/FrameCache.h"
 #include "media/engine/MediaFile.h"
+#include "media/engine/MediaLength.h"
 #include "media/engine/PacketQueue.h"
 #include "media/engine/PlaybackClock.h"
 #include "media/engine/ThreadGate.h"
@@ -50,6 +52,7 @@ private:
 
     Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
     std::optional<MediaError> openDecoders(DeviceOptions options);
+    void dropVideo();
     void startWorkers();
 
     // Controlling thread, workers parked.
@@ -58,16 +61,19 @@ private:
     FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan);
     FramePtr decodeForwardTo(Microseconds target);
     bool canDecodeForwardTo(Microseconds target) const;
-    void seekDemuxer(AVStream* stream, Microseconds target);
+    bool seekDemuxer(AVStream* stream, Microseconds target);
     FramePtr stepForwardFrom(const FramePtr& current);
     FramePtr stepBackFrom(const FramePtr& current);
     void settleAudioAt(Microseconds time);
     bool audioCanResumeAt(Microseconds time) const;
     void prepareVideoForPlay();
     PacketQueue::Popped videoPacketNow();
-    void demuxOnePacket();
+    std::optional<MediaError> demuxOnePacket();
+    void endInput();
+    bool endsBeforeItsLength() const;
 
     // Either side.
+    Milliseconds clockPlace() const;
     void show(const FramePtr& frame);
     FramePtr shown() const;
     void finishStream(StreamBit stream);
@@ -83,6 +89,7 @@ private:
     const std::filesystem::path m_path;
     DeviceListener& m_listener;
     MediaFile m_file;
+    MediaLength m_length;
     FrameCache m_cache;
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<AudioDecoder> m_audio;
@@ -90,6 +97,7 @@ private:
     PacketQueue m_audioPackets;
     PlaybackClock m_clock;
     std::unique_ptr<AudioRing> m_ring;
+    std::unique_ptr<AudioPlacer> m_placer;
     std::unique_ptr<AudioOutput> m_output;
     ThreadGate m_gate;
 
@@ -111,7 +119,7 @@ private:
     int m_framesPassedOver = 0;                    // video thread: late frames in a row
     bool m_replayFromCache = false;                // video thread: shows cached frames first
     std::deque<AudioDecoder::Chunk> m_audioChunks; // audio thread: decoded, not in the ring
-    Microseconds m_audioFloor{};                   // audio thread: samples before it are dropped
+    Microseconds m_audioTakenUntil{};              // audio thread: sound before it is gone
     bool m_audioInputEnded = false;                // audio thread
     bool m_audioReported = false;                  // audio thread
 

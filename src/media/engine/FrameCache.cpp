@@ -1,5 +1,7 @@
 #include "media/engine/FrameCache.h"
 
+#include <algorithm>
+
 namespace tarnview::media {
 
 std::size_t FrameCache::sizeOf(const VideoFrame& frame)
@@ -60,7 +62,8 @@ FrameCache::FramePtr FrameCache::nextOf(Microseconds time) const
 
 FrameCache::Microseconds FrameCache::span(const VideoFrame& frame) const
 {
-    return frame.duration * static_cast<int64_t>(m_byteLimit / sizeOf(frame));
+    return frame.duration *
+           static_cast<int64_t>(std::min(m_frameLimit, m_byteLimit / sizeOf(frame)));
 }
 
 FrameCache::FramePtr FrameCache::find(std::optional<Microseconds> time) const
@@ -73,7 +76,7 @@ FrameCache::FramePtr FrameCache::find(std::optional<Microseconds> time) const
 
 void FrameCache::evict()
 {
-    while (m_bytes > m_byteLimit && m_entries.size() > 1) {
+    while ((m_bytes > m_byteLimit || m_entries.size() > m_frameLimit) && m_entries.size() > 1) {
         auto first = m_entries.begin();
         auto last = std::prev(m_entries.end());
         auto farthest = (m_focus - first->first) > (last->first - m_focus) ? first : last;

@@ -13,14 +13,18 @@ namespace tarnview::media {
 // Recently decoded pictures, kept so that a step back, or a seek to a place
 // just decoded, costs no decoding. Each entry remembers the times of the
 // frames decoded just before and after it, so the cache can tell which frame
-// is on screen at a time without guessing across gaps. Bounded in bytes:
-// when full it drops the frames farthest from the focus (the frame shown).
+// is on screen at a time without guessing across gaps. Bounded in frames
+// and in bytes: when full it drops the frames farthest from the focus (the
+// frame shown).
 class FrameCache {
 public:
     using Microseconds = std::chrono::microseconds;
     using FramePtr = std::shared_ptr<const VideoFrame>;
 
-    explicit FrameCache(std::size_t byteLimit) : m_byteLimit(byteLimit) {}
+    FrameCache(std::size_t frameLimit, std::size_t byteLimit)
+        : m_frameLimit(frameLimit), m_byteLimit(byteLimit)
+    {
+    }
 
     // Adds a frame; |previous| is the time of the frame decoded just before it
     // when nothing can lie between the two.
@@ -51,6 +55,7 @@ private:
     FramePtr find(std::optional<Microseconds> time) const;
     void evict();
 
+    const std::size_t m_frameLimit;
     const std::size_t m_byteLimit;
     std::size_t m_bytes = 0;
     Microseconds m_focus{};

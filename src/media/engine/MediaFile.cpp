@@ -10,6 +10,8 @@ namespace tarnview::media {
 
 namespace {
 
+constexpr const char* kDamaged = "is damaged or cut short";
+
 MediaError error(MediaErrorKind kind, const std::filesystem::path& path, std::string reason)
 {
     return MediaError{kind, path, std::move(reason)};
@@ -24,7 +26,7 @@ std::optional<MediaError> checkFile(const std::filesystem::path& path)
     if (status.type() == std::filesystem::file_type::not_found)
         return error(MediaErrorKind::MissingFile, path, "no such file");
     if (code)
-        return error(MediaErrorKind::DeviceFailure, path, "cannot read: " + code.message());
+        return error(MediaErrorKind::DeviceFailure, path, "cannot be read: " + code.message());
     if (status.type() == std::filesystem::file_type::directory)
         return error(MediaErrorKind::NotAFile, path, "is a folder, not a file");
     if (status.type() != std::filesystem::file_type::regular)
@@ -74,18 +76,24 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
 
     MediaFile file;
     AVFormatContext* raw = nullptr;
-    if (const int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0) {
-        if (code != AVERROR_INVALIDDATA)
-            return error(MediaErrorKind::DeviceFailure, path, "cannot read: " + averrorText(code));
+    // "file:" keeps a name with a colon from being taken for a protocol.
+    const std::string url = "file:" + path.string();
+    if (const int code = avformat_open_input(&raw, url.c_str(), nullptr, nullptr); code < 0) {
+        if (code == AVERROR(EACCES) || code == AVERROR(ENOMEM))
+            return error(MediaErrorKind::DeviceFailure, path,
+                         "cannot be read: " + averrorText(code));
+        // Whatever else a demuxer says (invalid data, an argument, an input
+        // error at a cut), the content tells damaged media from no media.
         if (const AVInputFormat* format = recogniseContent(path))
             return error(MediaErrorKind::CorruptData, path,
-                         std::string("damaged or truncated ") + format->name + " data");
-        return error(MediaErrorKind::UnknownFormat, path, "unknown format");
+                         std::string(kDamaged) + " (" + format->long_name + ": " +
+                             averrorText(code) + ")");
+        return error(MediaErrorKind::UnknownFormat, path, "is not a media file this player knows");
     }
     file.m_format.reset(raw);
     if (const int code = avformat_find_stream_info(raw, nullptr); code < 0)
         return error(MediaErrorKind::CorruptData, path,
-                     "damaged or truncated data: " + averrorText(code));
+                     std::string(kDamaged) + " (" + averrorText(code) + ")");
 
     std::string missingDecoder;
     int64_t bestPixels = -1;

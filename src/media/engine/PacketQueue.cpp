@@ -48,9 +48,10 @@ void PacketQueue::clear()
     m_endOfStream = false;
 }
 
-void PacketQueue::dropEndingBefore(int64_t timestamp)
+bool PacketQueue::dropEndingBefore(int64_t timestamp)
 {
     std::lock_guard lock(m_mutex);
+    bool dropped = false;
     while (!m_packets.empty()) {
         const AVPacket* packet = m_packets.front().get();
         if (packet->pts == AV_NOPTS_VALUE || packet->pts + packet->duration > timestamp)
@@ -58,7 +59,9 @@ void PacketQueue::dropEndingBefore(int64_t timestamp)
         m_bytes -= static_cast<std::size_t>(packet->size);
         m_duration -= packet->duration;
         m_packets.pop_front();
+        dropped = true;
     }
+    return dropped;
 }
 
 bool PacketQueue::enough(int64_t duration, std::size_t bytes) const

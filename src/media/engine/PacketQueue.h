@@ -28,8 +28,9 @@ public:
     void pushEndOfStream();
     Popped pop(Wait wait);
     void clear();
-    // Drops packets that end at or before |timestamp| (stream time base).
-    void dropEndingBefore(int64_t timestamp);
+    // Drops packets that end at or before |timestamp| (stream time base);
+    // true when it dropped any.
+    bool dropEndingBefore(int64_t timestamp);
 
     // Holds at least |duration| (stream time base) or |bytes| of data.
     bool enough(int64_t duration, std::size_t bytes) const;

@@ -9,6 +9,7 @@ void PlaybackClock::start(Microseconds mediaTime)
     std::lock_guard lock(m_mutex);
     m_mediaTime = mediaTime;
     m_startTime = mediaTime;
+    m_lastRead = mediaTime;
     m_setAt = std::chrono::steady_clock::now();
 }
 
@@ -23,7 +24,9 @@ PlaybackClock::Microseconds PlaybackClock::now() const
 {
     const auto steadyNow = std::chrono::steady_clock::now();
     std::lock_guard lock(m_mutex);
-    return m_mediaTime + std::chrono::duration_cast<Microseconds>(steadyNow - m_setAt);
+    m_lastRead = std::max(
+        m_lastRead, m_mediaTime + std::chrono::duration_cast<Microseconds>(steadyNow - m_setAt));
+    return m_lastRead;
 }
 
 } // namespace tarnview::media

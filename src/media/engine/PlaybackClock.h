@@ -7,7 +7,8 @@ namespace tarnview::media {
 
 // The media time while playing: a value that runs on the monotonic clock from
 // where play() started it, corrected by the audio output whenever it hands
-// samples to the device, so that audio is the master while it plays.
+// samples to the device, so that audio is the master while it plays. It never
+// reads earlier than it read before: a correction back makes it wait.
 class PlaybackClock {
 public:
     using Microseconds = std::chrono::microseconds;
@@ -19,10 +20,11 @@ public:
     Microseconds now() const;
 
 private:
-    mutable std::mutex m_mutex; // leaf lock, held for a few instructions
-    Microseconds m_mediaTime{}; // guarded by m_mutex
-    SteadyTime m_setAt{};       // guarded by m_mutex
-    Microseconds m_startTime{}; // guarded by m_mutex; the clock never reads earlier
+    mutable std::mutex m_mutex;        // leaf lock, held for a few instructions
+    Microseconds m_mediaTime{};        // guarded by m_mutex
+    SteadyTime m_setAt{};              // guarded by m_mutex
+    Microseconds m_startTime{};        // guarded by m_mutex; the clock never reads earlier
+    mutable Microseconds m_lastRead{}; // guarded by m_mutex: ...nor than this
 };
 
 } // namespace tarnview::media

@@ -1,6 +1,12 @@
 #include "media/engine/VideoDecoder.h"
 
+#include "media/engine/HeaderLimits.h"
+
 #include <cmath>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 namespace tarnview::media {
 
@@ -20,6 +26,32 @@ VideoSize displaySizeOf(AVFormatContext* format, AVStream* stream)
     return {width, parameters->height};
 }
 
+// The display matrix's turn, clockwise and to the nearest quarter.
+int rotationOf(const AVStream* stream)
+{
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+    const AVPacketSideData* data =
+        av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    const auto* matrix = data && data->size >= 9 * sizeof(int32_t)
+                             ? reinterpret_cast<const int32_t*>(data->data)
+                             : nullptr;
+#else
+    size_t size = 0;
+    const auto* matrix = reinterpret_cast<const int32_t*>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (size < 9 * sizeof(int32_t))
+        matrix = nullptr;
+#endif
+    if (!matrix)
+        return 0;
+    const double counterclockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterclockwise))
+        return 0;
+    const long quarters = std::lround(-counterclockwise / 90.0);
+    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+}
+
 Microseconds frameDurationOf(AVStream* stream)
 {
     AVRational rate = stream->avg_frame_rate;
@@ -36,6 +68,11 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
                                                          const std::filesystem::path& path)
 {
     AVStream* stream = file.videoStream();
+    if (!pictureFits(stream->codecpar->width, stream->codecpar->height))
+        return MediaError{MediaErrorKind::CorruptData, path,
+                          "its pictures of " + std::to_string(stream->codecpar->width) + "x" +
+                              std::to_string(stream->codecpar->height) +
+                              " are outside 1 to 16384 on a side"};
     CodecContextPtr context(avcodec_alloc_context3(file.videoDecoder()));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return MediaError{MediaErrorKind::DeviceFailure, path, "cannot set up the video decoder"};
@@ -54,6 +91,7 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
 VideoDecoder::VideoDecoder(const MediaFile& file, CodecContextPtr context, FrameCache& cache)
     : m_file(file), m_stream(file.videoStream()), m_context(std::move(context)), m_cache(cache),
       m_displaySize(displaySizeOf(file.format(), file.videoStream())),
+      m_rotation(rotationOf(file.videoStream())),
       m_frameDuration(frameDurationOf(file.videoStream()))
 {
 }
@@ -66,7 +104,7 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
         const int received = avcodec_receive_frame(m_context.get(), m_scratch.get());
         if (received == 0) {
             m_failuresInARow = 0;
-            m_peeked = wrap(m_scratch.get());
+            m_peeked = wrap(m_scratch.get()); // nullptr for a frame it cannot place or show
         } else if (received == AVERROR_EOF) {
             m_ended = true;
             if (m_lastDecoded)
@@ -101,13 +139,25 @@ VideoDecoder::FramePtr VideoDecoder::take()
     return m_previous;
 }
 
-void VideoDecoder::flush()
+void VideoDecoder::setTarget(Microseconds target, Microseconds keepFrom)
+{
+    if (m_latestToTarget && *m_latestToTarget > target)
+        m_latestToTarget.reset();
+    m_target = target;
+    m_keepFrom = keepFrom;
+}
+
+void VideoDecoder::flush(bool atStart)
 {
     avcodec_flush_buffers(m_context.get());
     m_peeked = nullptr;
     m_previous = nullptr;
     m_lastDecoded.reset();
-    m_skipBefore.reset();
+    m_atStart = atStart;
+    m_awaitingKeyframe = !atStart;
+    m_target.reset();
+    m_latestToTarget.reset();
+    m_maybeSkipped.clear();
     m_draining = false;
     m_ended = false;
     m_failuresInARow = 0;
@@ -115,39 +165,80 @@ void VideoDecoder::flush()
 
 void VideoDecoder::send(PacketPtr packet)
 {
-    const bool skippable = m_skipBefore && packet->pts != AV_NOPTS_VALUE &&
-                           m_file.mediaTime(m_stream, packet->pts) < *m_skipBefore;
-    m_context->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    // Transport and program streams seek to any packet: what comes before
+    // the next keyframe cannot be decoded.
+    if (m_awaitingKeyframe && !(packet->flags & AV_PKT_FLAG_KEY))
+        return;
+    m_awaitingKeyframe = false;
+    bool skip = false;
+    if (packet->pts != AV_NOPTS_VALUE) {
+        const Microseconds time = m_file.mediaTime(m_stream, packet->pts);
+        skip = skippable(time);
+        if (skip)
+            m_maybeSkipped.insert(time);
+        if (m_target && time <= *m_target && (!m_latestToTarget || time > *m_latestToTarget))
+            m_latestToTarget = time;
+    }
+    m_context->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (avcodec_send_packet(m_context.get(), packet.get()) < 0)
         ++m_failuresInARow; // a damaged packet: the next one may decode
 }
 
+// A frame at |packetTime| cannot be the one on screen at the target when a
+// frame sent already lies after it and not after the target. Only the time
+// between frames counts, never a nominal rate: with a variable rate the
+// frame before a long pause shows long after its own time.
+bool VideoDecoder::skippable(Microseconds packetTime) const
+{
+    return m_target && packetTime < m_keepFrom && m_latestToTarget &&
+           packetTime < *m_latestToTarget;
+}
+
 VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
 {
+    if (!pictureFits(picture->width, picture->height)) {
+        av_frame_unref(picture); // a damaged frame that no surface could take
+        return nullptr;
+    }
+    int64_t timestamp = picture->best_effort_timestamp;
+    if (timestamp == AV_NOPTS_VALUE)
+        timestamp = picture->pts;
+    Microseconds time{};
+    if (timestamp != AV_NOPTS_VALUE)
+        time = m_file.mediaTime(m_stream, timestamp);
+    else if (m_lastDecoded)
+        time = *m_lastDecoded + m_lastDuration;
+    else if (!m_atStart) {
+        // Nothing tells where this frame lies until one with a time has come.
+        av_frame_unref(picture);
+        return nullptr;
+    }
     auto frame = std::make_shared<VideoFrame>();
     frame->picture.reset(av_frame_alloc());
     av_frame_move_ref(frame->picture.get(), picture);
-    int64_t timestamp = frame->picture->best_effort_timestamp;
-    if (timestamp == AV_NOPTS_VALUE)
-        timestamp = frame->picture->pts;
-    frame->time = timestamp == AV_NOPTS_VALUE
-                      ? (m_lastDecoded ? *m_lastDecoded + m_frameDuration : Microseconds{0})
-                      : m_file.mediaTime(m_stream, timestamp);
+    frame->time = time;
+#if LIBAVUTIL_VERSION_MAJOR >= 58
+    const int64_t duration = frame->picture->duration;
+#else
+    const int64_t duration = frame->picture->pkt_duration;
+#endif
     frame->duration =
-        frame->picture->pkt_duration > 0
-            ? Microseconds{av_rescale_q(frame->picture->pkt_duration, m_stream->time_base,
-                                        AVRational{1, 1'000'000})}
+        duration > 0
+            ? Microseconds{av_rescale_q(duration, m_stream->time_base, AVRational{1, 1'000'000})}
             : m_frameDuration;
     frame->displaySize = m_displaySize;
+    frame->rotation = m_rotation;
 
-    // Frames among skipped ones are not cached: nothing could tell what lies
-    // between them. A frame links to the one before only when nothing can.
-    if (!m_skipBefore || frame->time >= *m_skipBefore) {
-        const bool linked = m_lastDecoded && (!m_skipBefore || *m_lastDecoded >= *m_skipBefore) &&
-                            *m_lastDecoded < frame->time;
-        m_cache.insert(frame, linked ? m_lastDecoded : std::nullopt);
-    }
+    // A frame links to the one decoded before it only when no frame left out
+    // could lie between them; the cache trusts nothing across a gap.
+    const bool linked = m_lastDecoded && *m_lastDecoded < frame->time &&
+                        m_maybeSkipped.lower_bound(*m_lastDecoded + Microseconds{1}) ==
+                            m_maybeSkipped.lower_bound(frame->time);
+    m_cache.insert(frame, linked ? m_lastDecoded : std::nullopt);
+    m_maybeSkipped.erase(m_maybeSkipped.begin(), m_maybeSkipped.upper_bound(frame->time));
     m_lastDecoded = frame->time;
+    m_lastDuration = frame->duration;
+    m_atStart = false;
     return frame;
 }
 

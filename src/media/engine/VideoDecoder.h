@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tarnview::media {
 
@@ -28,6 +29,8 @@ public:
                                                       const std::filesystem::path& path);
 
     VideoSize displaySize() const { return m_displaySize; }
+    // Clockwise degrees (0, 90, 180 or 270) the pictures are turned to show.
+    int rotation() const { return m_rotation; }
     Microseconds frameDuration() const { return m_frameDuration; }
 
     // The next frame in presentation order, decoding packets from |source|.
@@ -36,30 +39,41 @@ public:
     FramePtr take();
     // The frame taken last: the decoder continues after it.
     const FramePtr& previous() const { return m_previous; }
-    // Leaves out non-reference frames whose packets come before |time|, as a
-    // seek that only needs the frame at a later time can. Frames decoded
-    // before |time| are not cached, since skipped ones may lie between them.
-    void skipNonReferenceBefore(std::optional<Microseconds> time) { m_skipBefore = time; }
-    // Forgets everything in flight: the demuxer has moved.
-    void flush();
+    // Until the next flush only the frame on screen at |target| and the
+    // frames from |keepFrom| on are wanted: a non-reference frame before
+    // |keepFrom| is left out when a frame already sent lies between it and
+    // the target, so that it cannot be the one on screen there.
+    void setTarget(Microseconds target, Microseconds keepFrom);
+    // Forgets everything in flight: the demuxer has moved. Decoding starts
+    // again at the next keyframe, or at the first packet when the demuxer
+    // stands at the start of the file.
+    void flush(bool atStart);
 
 private:
     VideoDecoder(const MediaFile& file, CodecContextPtr context, FrameCache& cache);
     FramePtr wrap(AVFrame* picture);
     void send(PacketPtr packet);
+    bool skippable(Microseconds packetTime) const;
 
     const MediaFile& m_file;
     AVStream* m_stream;
     CodecContextPtr m_context;
     FrameCache& m_cache;
     VideoSize m_displaySize;
+    int m_rotation = 0;
     Microseconds m_frameDuration{};
     AVFramePtr m_scratch{av_frame_alloc()};
 
     FramePtr m_peeked;
     FramePtr m_previous;
     std::optional<Microseconds> m_lastDecoded; // time of the frame decoded last
-    std::optional<Microseconds> m_skipBefore;
+    Microseconds m_lastDuration{};             // and its duration
+    bool m_atStart = true;                     // nothing decoded since the start of the file
+    bool m_awaitingKeyframe = false;      // after a seek: packets before a keyframe are dropped
+    std::optional<Microseconds> m_target; // see setTarget()
+    Microseconds m_keepFrom{};
+    std::optional<Microseconds> m_latestToTarget; // latest packet sent at or before m_target
+    std::set<Microseconds> m_maybeSkipped;        // sent while non-reference frames were left out
     bool m_draining = false;
     bool m_ended = false;
     int m_failuresInARow = 0;

@@ -127,6 +127,118 @@ TEST(EnginePlayTest, PlaysOnAfterStepsBack)
     device->setVideoSink(nullptr);
 }
 
+TEST(EnginePlayTest, SoundThatStartsLateWaitsForItsTime)
+{
+    // The picture from 0 s, the sound from 2 s: silence comes first, so the
+    // clock (which the sound drives) starts at 0 and runs in real time.
+    const auto path = makeMedia("late-sound.mkv",
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3",
+                                 "-itsoffset", "1.98", "-f", "lavfi", "-i", "sine=duration=1",
+                                 "-c:v", "libx264", "-g", "25", "-c:a", "aac"});
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(path, listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    const auto started = std::chrono::steady_clock::now();
+    device->play();
+    std::this_thread::sleep_for(300ms);
+    const Milliseconds position = device->position();
+    const auto elapsed =
+        std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - started);
+    // Never ahead of the time that passed (a slow machine is only behind).
+    EXPECT_LE(position, elapsed + 60ms);
+    EXPECT_LE(sink.shownTime(), (elapsed + 60ms).count() * 1000);
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_TRUE(listener.failures().empty());
+    device->setVideoSink(nullptr);
+}
+
+struct UnstatedLengthCase {
+    const char* file;
+    std::vector<std::string> streams;
+};
+
+// Written as to a pipe: no length in the header, no index.
+const UnstatedLengthCase kUnstatedLengthCases[] = {
+    {"unstated-length.mkv",
+     {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+      "sine=duration=3", "-c:v", "libx264", "-g", "25", "-c:a", "libopus"}},
+    {"unstated-length-sound.mka", {"-f", "lavfi", "-i", "sine=duration=3", "-c:a", "libopus"}},
+};
+
+TEST(EnginePlayTest, MediaWithoutAStatedLengthPlaysToItsRealEnd)
+{
+    for (const auto& c : kUnstatedLengthCases) {
+        SCOPED_TRACE(c.file);
+        auto arguments = c.streams;
+        for (const char* argument : {"-live", "1", "-f", "matroska"})
+            arguments.emplace_back(argument);
+        RecordingListener listener;
+        RecordingSink sink;
+        auto device = openOrFail(makeMedia(c.file, arguments), listener);
+        ASSERT_TRUE(device);
+        device->setVideoSink(&sink);
+        EXPECT_LT(device->length(), 1000ms); // only what has been read so far
+        device->seek(2000ms);
+        EXPECT_EQ(device->position(), 2000ms);
+        device->play();
+        ASSERT_TRUE(listener.waitForEnds(1));
+        EXPECT_NEAR(device->length().count(), 3000, 30);
+        EXPECT_EQ(device->position(), device->length());
+        device->seek(20s);
+        EXPECT_EQ(device->position(), device->length());
+        if (device->hasVideo()) {
+            // The last frame; the sound's priming moves the start a little.
+            EXPECT_NEAR(sink.shownTime(), 2'960'000, 20'000);
+        }
+        EXPECT_TRUE(listener.failures().empty());
+        device->setVideoSink(nullptr);
+    }
+}
+
+struct CutCase {
+    const char* file;
+    std::vector<std::string> encoding;
+};
+
+const CutCase kCutCases[] = {
+    {"cut.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}},
+    {"cut.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libopus"}},
+    {"cut.mp4", {"-c:v", "libx264", "-c:a", "aac"}},
+    {"cut.mp3", {"-vn", "-c:a", "libmp3lame"}},
+};
+
+TEST(EnginePlayTest, AFileCutShortWhilePlayingFailsWhereItStops)
+{
+    for (const auto& c : kCutCases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> arguments = {
+            "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6",
+            "-f", "lavfi", "-i", "sine=duration=6"};
+        arguments.insert(arguments.end(), c.encoding.begin(), c.encoding.end());
+        const auto whole = makeMedia(std::string("whole-") + c.file, arguments);
+        const auto path = mediaFolder() / c.file;
+        std::filesystem::copy_file(whole, path, std::filesystem::copy_options::overwrite_existing);
+        RecordingListener listener;
+        auto device = openOrFail(path, listener);
+        ASSERT_TRUE(device);
+        // Opened whole, then cut to a tenth, as by a download that is
+        // replaced or a disk that is full.
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 10);
+        device->play();
+        ASSERT_TRUE(listener.waitForFailures(1));
+        const MediaError error = listener.failures().front();
+        EXPECT_EQ(error.kind, MediaErrorKind::CorruptData);
+        EXPECT_EQ(error.text().rfind(path.string() + ": is damaged or cut short", 0), 0u)
+            << error.text();
+        EXPECT_FALSE(device->playing());
+        EXPECT_LT(device->position(), device->length() / 2);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(listener.ends(), 0);
+    }
+}
+
 TEST(EnginePlayTest, ClosingWhilePlayingStopsCleanly)
 {
     RecordingListener listener;

@@ -22,6 +22,13 @@ bool RecordingListener::waitForEnds(int count)
     return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_ends >= count; });
 }
 
+bool RecordingListener::waitForFailures(int count)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(60),
+                              [&] { return m_failures.size() >= static_cast<std::size_t>(count); });
+}
+
 int RecordingListener::ends() const
 {
     std::lock_guard lock(m_mutex);
@@ -44,6 +51,12 @@ int64_t RecordingSink::shownTime() const
 {
     std::lock_guard lock(m_mutex);
     return m_frame ? m_frame->time.count() : -1;
+}
+
+int RecordingSink::shownRotation() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frame ? m_frame->rotation : -1;
 }
 
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, DeviceListener& listener)

@@ -21,6 +21,7 @@ public:
     // Waits (at most a generous while, so a fault fails instead of hanging)
     // until |count| ends have been reported.
     bool waitForEnds(int count);
+    bool waitForFailures(int count);
     int ends() const;
     std::vector<MediaError> failures() const;
 
@@ -36,6 +37,7 @@ public:
     void showFrame(std::shared_ptr<const VideoFrame> frame) override;
     // Time of the picture on screen, in microseconds; -1 for none.
     int64_t shownTime() const;
+    int shownRotation() const;
 
 private:
     mutable std::mutex m_mutex;

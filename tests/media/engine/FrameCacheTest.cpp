@@ -32,7 +32,7 @@ void insertRun(FrameCache& cache, int first, int count)
 
 TEST(FrameCacheTest, KnowsTheFrameAtATimeOnlyWithinADecodedRun)
 {
-    FrameCache cache(64 * 1024 * 1024);
+    FrameCache cache(100, 64 * 1024 * 1024);
     insertRun(cache, 0, 5);  // 0 .. 160 ms
     insertRun(cache, 10, 3); // 400 .. 480 ms, after a seek
     EXPECT_EQ(cache.frameAt(50ms)->time, 40ms);
@@ -47,17 +47,26 @@ TEST(FrameCacheTest, KnowsTheFrameAtATimeOnlyWithinADecodedRun)
     EXPECT_EQ(cache.frameAt(10s)->time, 480ms);
 }
 
-TEST(FrameCacheTest, StaysWithinItsBytesKeepingFramesNearTheFocus)
+TEST(FrameCacheTest, StaysWithinItsFramesAndBytesKeepingFramesNearTheFocus)
 {
     const std::size_t frameBytes = FrameCache::sizeOf(*makeFrame(0ms));
-    FrameCache cache(frameBytes * 10);
-    cache.setFocus(400ms);
-    insertRun(cache, 0, 30);
-    EXPECT_LE(cache.bytes(), frameBytes * 10);
-    EXPECT_NE(cache.frameAt(400ms), nullptr);
-    EXPECT_EQ(cache.frameAt(0ms), nullptr);
-    EXPECT_EQ(cache.frameAt(1100ms), nullptr);
-    EXPECT_EQ(cache.span(*makeFrame(0ms)), 400ms);
+    struct Limits {
+        const char* name;
+        std::size_t frames;
+        std::size_t bytes;
+    };
+    for (const auto& limits :
+         {Limits{"bytes", 100, frameBytes * 10}, Limits{"frames", 10, frameBytes * 100}}) {
+        SCOPED_TRACE(limits.name);
+        FrameCache cache(limits.frames, limits.bytes);
+        cache.setFocus(400ms);
+        insertRun(cache, 0, 30);
+        EXPECT_LE(cache.bytes(), frameBytes * 10);
+        EXPECT_NE(cache.frameAt(400ms), nullptr);
+        EXPECT_EQ(cache.frameAt(0ms), nullptr);
+        EXPECT_EQ(cache.frameAt(1100ms), nullptr);
+        EXPECT_EQ(cache.span(*makeFrame(0ms)), 400ms);
+    }
 }
 
 } // namespace

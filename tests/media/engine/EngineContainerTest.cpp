@@ -1,0 +1,171 @@
+// Seeks and steps land on the frame on screen at the target in the shapes of
+// media people have: transport streams with a start offset, MPEG program
+// streams (whose demuxers land on any packet, and whose packets do not all
+// carry a time), Matroska, WebM, MP4 with B-frames and variable frame rates.
+
+#include "EngineTestSupport.h"
+#include "TestMedia.h"
+
+#include <algorithm>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 25 frames a second, except where the frame-time rule says otherwise.
+Microseconds constantRate(int frame)
+{
+    return frame * 40ms;
+}
+
+// Ten frames 40 ms apart, then a pause of 200 ms more, and so on.
+Microseconds pausedEveryTenth(int frame)
+{
+    return frame * 40ms + frame / 10 * 200ms;
+}
+
+struct Container {
+    const char* name;
+    const char* file;
+    std::vector<std::string> encoding; // after the picture source
+    int frames;
+    Microseconds (*frameTime)(int frame) = constantRate;
+    const char* filter = nullptr; // sets variable frame times
+};
+
+std::vector<std::string> source(const Container& c)
+{
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                          "testsrc2=size=160x120:rate=25:duration=" +
+                                              std::to_string(c.frames / 25.0)};
+    if (c.filter) {
+        for (const char* argument : {"-vf", c.filter, "-fps_mode", "passthrough"})
+            arguments.emplace_back(argument);
+    }
+    arguments.insert(arguments.end(), c.encoding.begin(), c.encoding.end());
+    return arguments;
+}
+
+const Container kContainers[] = {
+    {"H.264 transport stream with a start offset, 2 s GOP",
+     "offset.ts",
+     {"-c:v", "libx264", "-g", "50", "-pix_fmt", "yuv420p", "-output_ts_offset", "1.459"},
+     150},
+    {"MPEG-2 program stream",
+     "mpeg2.mpg",
+     {"-c:v", "mpeg2video", "-g", "25", "-bf", "2", "-f", "mpeg"},
+     150},
+    {"MPEG-1 program stream",
+     "mpeg1.mpg",
+     {"-c:v", "mpeg1video", "-g", "25", "-bf", "2", "-f", "mpeg"},
+     150},
+    {"H.264 with B-frames in Matroska",
+     "bframes.mkv",
+     {"-c:v", "libx264", "-g", "50", "-bf", "3", "-pix_fmt", "yuv420p"},
+     150},
+    {"VP9 in WebM",
+     "vp9.webm",
+     {"-c:v", "libvpx-vp9", "-g", "50", "-deadline", "realtime", "-cpu-used", "8"},
+     150},
+    {"H.264 with B-frames in MP4",
+     "bframes.mp4",
+     {"-c:v", "libx264", "-g", "50", "-bf", "3", "-pix_fmt", "yuv420p"},
+     150},
+    {"variable frame rate with B-frames in Matroska",
+     "vfr.mkv",
+     {"-c:v", "libx264", "-g", "50", "-bf", "3", "-pix_fmt", "yuv420p"},
+     100,
+     pausedEveryTenth,
+     "settb=1/1000,setpts=(N*0.04+floor(N/10)*0.2)/TB"},
+};
+
+void PrintTo(const Container& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The time of the frame on screen at |target|.
+int64_t frameAt(const Container& c, Microseconds target)
+{
+    int frame = 0;
+    while (frame + 1 < c.frames && c.frameTime(frame + 1) <= target)
+        ++frame;
+    return c.frameTime(frame).count();
+}
+
+class EngineContainerTest : public ::testing::TestWithParam<Container> {
+protected:
+    void SetUp() override
+    {
+        const Container& c = GetParam();
+        m_device = openOrFail(makeMedia(c.file, source(c)), m_listener);
+        ASSERT_TRUE(m_device);
+        m_device->setVideoSink(&m_sink);
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            m_device->setVideoSink(nullptr);
+    }
+
+    Microseconds lastFrame() const { return GetParam().frameTime(GetParam().frames - 1); }
+
+    RecordingListener m_listener;
+    RecordingSink m_sink;
+    std::unique_ptr<MediaDevice> m_device;
+};
+
+TEST_P(EngineContainerTest, SeeksLandOnTheFrameOnScreenAtTheTarget)
+{
+    const Container& c = GetParam();
+    // Far and near, forward and back, onto and around keyframes, at both ends
+    // and in the pauses of the variable rate.
+    std::vector<Microseconds> targets = {1000ms, 0ms,    2100ms, 4100ms, 4150ms, 4190ms, 1990ms,
+                                         2000ms, 5500ms, 10ms,   3330ms, 2448ms, 5990ms, 20s,
+                                         0ms,    700ms,  3000ms, 1900ms, 119ms,  4999ms};
+    for (int frame = 9; frame < c.frames; frame += 10) // just before the next frame
+        targets.push_back(c.frameTime(std::min(frame + 1, c.frames - 1)) - 5ms);
+    const Microseconds end = lastFrame();
+    for (const Microseconds target : targets) {
+        SCOPED_TRACE(testing::Message() << "seek to " << target.count() << " us");
+        m_device->seek(std::chrono::floor<Milliseconds>(target));
+        const Milliseconds place =
+            std::min(std::chrono::floor<Milliseconds>(target), m_device->length());
+        EXPECT_EQ(m_device->position(), place);
+        EXPECT_EQ(m_sink.shownTime(), frameAt(c, std::min(target, end + 1ms)));
+    }
+}
+
+TEST_P(EngineContainerTest, StepsGoFrameByFrameAcrossKeyframes)
+{
+    const Container& c = GetParam();
+    // From just after a keyframe, back over it one frame at a time, then
+    // forward again; then from the end back, as after playing to the end.
+    for (const Microseconds start : {Microseconds{2050ms}, Microseconds{20s}}) {
+        m_device->seek(std::chrono::floor<Milliseconds>(start));
+        int frame = 0;
+        while (frame + 1 < c.frames && c.frameTime(frame + 1) <= start)
+            ++frame;
+        for (const int move : {-1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, -1}) {
+            frame = std::clamp(frame + move, 0, c.frames - 1);
+            m_device->step(move);
+            SCOPED_TRACE(testing::Message()
+                         << "from " << start.count() << " us to frame " << frame);
+            EXPECT_EQ(m_sink.shownTime(), c.frameTime(frame).count());
+            EXPECT_EQ(m_device->position(), std::chrono::ceil<Milliseconds>(c.frameTime(frame)));
+        }
+    }
+}
+
+std::string testName(const ::testing::TestParamInfo<Container>& param)
+{
+    std::string name = param.param.file;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EngineContainerTest, ::testing::ValuesIn(kContainers), testName);
+
+} // namespace
+} // namespace tarnview::media::test
