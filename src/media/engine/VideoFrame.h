@@ -24,6 +24,7 @@ struct VideoFrame {
     std::chrono::microseconds time{};     // presentation time from the start of the media
     std::chrono::microseconds duration{}; // until the next frame is due
     VideoSize displaySize;                // picture size with the sample aspect ratio applied
+    int rotation = 0; // clockwise degrees 0/90/180/270 from the display matrix
 };
 
 } // namespace tarnview::media

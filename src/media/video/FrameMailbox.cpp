@@ -1,14 +1,25 @@
 #include "media/video/FrameMailbox.h"
 
+#include "media/video/FrameStatistics.h"
+
 #include <QCoreApplication>
 
 namespace tarnview::media {
+
+FrameMailbox::FrameMailbox()
+{
+    // The counts are written at exit even when no frame ever came.
+    FrameStatistics::counts();
+}
 
 void FrameMailbox::showFrame(std::shared_ptr<const VideoFrame> frame)
 {
     std::shared_ptr<const VideoFrame> replaced;
     const std::lock_guard lock(m_mutex);
+    if (m_picture && !m_taken && m_receiver && m_picture != frame)
+        FrameStatistics::frameDropped();
     replaced = std::exchange(m_picture, std::move(frame));
+    m_taken = false;
     // Posting under the lock keeps the receiver alive: it unsets itself under
     // the same lock before it goes.
     if (m_receiver && !m_repaintPosted) {
@@ -17,10 +28,16 @@ void FrameMailbox::showFrame(std::shared_ptr<const VideoFrame> frame)
     }
 }
 
+void FrameMailbox::frameDropped()
+{
+    FrameStatistics::frameDropped();
+}
+
 std::shared_ptr<const VideoFrame> FrameMailbox::take()
 {
     const std::lock_guard lock(m_mutex);
     m_repaintPosted = false;
+    m_taken = true;
     return m_picture;
 }
 
