@@ -8,36 +8,60 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace tarnview::media {
 
 namespace {
 
-// Asked once: the renderer of the platform's OpenGL contexts; nothing when it
-// has none.
-const std::optional<std::string>& openGlRenderer()
+// Whether the X server can give a client direct access to a GPU (DRI2, DRI3,
+// or NVIDIA's own GLX). Without it every OpenGL on that display is drawn on
+// the CPU, and nothing need be loaded to learn so (Mesa's software renderer
+// alone brings LLVM, some 50 MB).
+bool xServerMayHaveGpu(xcb_connection_t* connection)
 {
-    static const std::optional<std::string> renderer = []() -> std::optional<std::string> {
+    for (const std::string_view name : {"DRI3", "DRI2", "NV-GLX"}) {
+        const xcb_query_extension_cookie_t cookie =
+            xcb_query_extension(connection, static_cast<std::uint16_t>(name.size()), name.data());
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        const bool present = reply && reply->present;
+        std::free(reply);
+        if (present)
+            return true;
+    }
+    return false;
+}
+
+enum class OpenGlKind { None, Software, Hardware };
+
+// Asked once: what draws the platform's OpenGL.
+OpenGlKind openGlKind()
+{
+    static const OpenGlKind kind = [] {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            return std::nullopt;
+            return OpenGlKind::None;
+        if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            x11 && !xServerMayHaveGpu(x11->connection()))
+            return OpenGlKind::Software;
         QOpenGLContext probe;
         QOffscreenSurface surface;
         surface.create();
         if (!probe.create() || !probe.makeCurrent(&surface))
-            return std::nullopt;
-        const auto* name =
+            return OpenGlKind::None;
+        const auto* renderer =
             reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER));
-        std::string result = name ? name : "";
+        const bool software = !renderer || isSoftwareRenderer(renderer);
         probe.doneCurrent();
-        return result;
+        return software ? OpenGlKind::Software : OpenGlKind::Hardware;
     }();
-    return renderer;
+    return kind;
 }
 
 } // namespace
@@ -56,8 +80,8 @@ bool isSoftwareRenderer(std::string_view renderer)
 
 VideoOutput chooseVideoOutput()
 {
-    const std::optional<std::string>& renderer = openGlRenderer();
-    if (!renderer)
+    const OpenGlKind kind = openGlKind();
+    if (kind == OpenGlKind::None)
         return VideoOutput::Raster;
     if (const char* forced = std::getenv("TARNVIEW_VIDEO_OUTPUT")) {
         const std::string_view name(forced);
@@ -66,7 +90,7 @@ VideoOutput chooseVideoOutput()
         if (name == "raster")
             return VideoOutput::Raster;
     }
-    return isSoftwareRenderer(*renderer) ? VideoOutput::Raster : VideoOutput::OpenGl;
+    return kind == OpenGlKind::Hardware ? VideoOutput::OpenGl : VideoOutput::Raster;
 }
 
 QWidget* createVideoSurface(QWidget& parent, FrameMailbox& pictures)

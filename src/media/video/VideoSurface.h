@@ -15,8 +15,9 @@ enum class VideoOutput {
 
 // The cheapest correct way to draw video on this display: OpenGL on a real
 // GPU; the raster path where OpenGL is missing (Qt's offscreen platform) or
-// would run in software on the CPU (llvmpipe, softpipe), where it costs
-// several times what one conversion straight to the screen's size does.
+// would run in software on the CPU (llvmpipe, softpipe; every OpenGL on an X
+// server without DRI, such as Xvfb), where it costs several times what one
+// conversion straight to the screen's size does.
 // TARNVIEW_VIDEO_OUTPUT=gl or =raster chooses one outright (gl only where
 // the platform has OpenGL).
 VideoOutput chooseVideoOutput();
