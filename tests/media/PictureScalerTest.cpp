@@ -112,10 +112,10 @@ TEST(PictureScalerTest, TellsWhetherTheFrameIsNew)
     scaler.request(frame, {320, 240});
     nextPicture(scaler, ready, 0); // hands the picture out once
     EXPECT_FALSE(firstDraw());
-    scaler.request(frame, {640, 480});
+    scaler.requestSize({640, 480});
     EXPECT_EQ(nextPicture(scaler, ready, 1).size(), QSize(640, 480));
     EXPECT_FALSE(firstDraw());
-    scaler.request(makeQuadrantFrame({}), {640, 480});
+    scaler.requestFrame(makeQuadrantFrame({}));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (ready.load() == 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);

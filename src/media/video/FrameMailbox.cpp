@@ -20,6 +20,11 @@ void FrameMailbox::showFrame(std::shared_ptr<const VideoFrame> frame)
         FrameStatistics::frameDropped();
     replaced = std::exchange(m_picture, std::move(frame));
     m_taken = false;
+    if (m_forwarder) {
+        m_forwarder(m_picture);
+        m_taken = true;
+        return;
+    }
     // Posting under the lock keeps the receiver alive: it unsets itself under
     // the same lock before it goes.
     if (m_receiver && !m_repaintPosted) {
@@ -46,6 +51,17 @@ void FrameMailbox::setReceiver(QObject* receiver)
     const std::lock_guard lock(m_mutex);
     m_receiver = receiver;
     m_repaintPosted = false;
+}
+
+void FrameMailbox::setForwarder(Forwarder forwarder)
+{
+    Forwarder replaced;
+    const std::lock_guard lock(m_mutex);
+    replaced = std::exchange(m_forwarder, std::move(forwarder));
+    if (m_forwarder && m_picture) {
+        m_forwarder(m_picture);
+        m_taken = true;
+    }
 }
 
 void FrameMailbox::clear()

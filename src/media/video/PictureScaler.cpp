@@ -39,14 +39,35 @@ PictureScaler::PictureScaler(QImage::Format format, Orientation orientation,
 
 void PictureScaler::request(std::shared_ptr<const VideoFrame> frame, QSize size)
 {
+    update(std::move(frame), size);
+}
+
+void PictureScaler::requestFrame(std::shared_ptr<const VideoFrame> frame)
+{
+    update(std::move(frame), std::nullopt);
+}
+
+void PictureScaler::requestSize(QSize size)
+{
+    std::shared_ptr<const VideoFrame> frame;
+    {
+        const std::lock_guard lock(m_mutex);
+        frame = m_wanted.frame;
+    }
+    update(std::move(frame), size);
+}
+
+void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size)
+{
     std::shared_ptr<const VideoFrame> replaced;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_pending && m_pending->frame != frame && m_pending->frame != m_frontFrame)
+        if (m_pending && m_wanted.frame != frame && m_wanted.frame != m_frontFrame)
             FrameStatistics::frameDropped();
-        if (m_pending)
-            replaced = std::move(m_pending->frame);
-        m_pending = Request{std::move(frame), size};
+        replaced = std::exchange(m_wanted.frame, std::move(frame));
+        if (size)
+            m_wanted.size = *size;
+        m_pending = true;
     }
     m_wake.notify_one();
 }
@@ -57,10 +78,10 @@ void PictureScaler::run(std::stop_token stop)
         Request request;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_wake.wait(lock, stop, [this] { return m_pending.has_value(); }))
+            if (!m_wake.wait(lock, stop, [this] { return m_pending; }))
                 return;
-            request = std::move(*m_pending);
-            m_pending.reset();
+            request = m_wanted;
+            m_pending = false;
         }
         if (convert(request)) {
             publish(std::move(request.frame));

@@ -51,6 +51,10 @@ public:
 
     // Any thread: converts frame to size pixels (the size as oriented).
     void request(std::shared_ptr<const VideoFrame> frame, QSize size);
+    // Any thread: the frame at the size asked for last.
+    void requestFrame(std::shared_ptr<const VideoFrame> frame);
+    // Any thread: the frame asked for last, at size.
+    void requestSize(QSize size);
 
     // The drawing thread: calls draw(Picture) with the latest finished picture,
     // which the worker leaves alone meanwhile.
@@ -68,6 +72,7 @@ private:
         QSize size;
     };
 
+    void update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size);
     void run(std::stop_token stop);
     bool convert(const Request& request);
     void publish(std::shared_ptr<const VideoFrame> frame);
@@ -78,7 +83,8 @@ private:
 
     std::mutex m_mutex; // leaf lock
     std::condition_variable_any m_wake;
-    std::optional<Request> m_pending;               // guarded by m_mutex
+    Request m_wanted;                               // guarded by m_mutex
+    bool m_pending = false;                         // guarded by m_mutex; m_wanted not yet begun
     QImage m_front;                                 // guarded by m_mutex
     std::shared_ptr<const VideoFrame> m_frontFrame; // guarded by m_mutex
     bool m_frontDrawn = true;                       // guarded by m_mutex

@@ -17,24 +17,20 @@ RasterVideoSurface::RasterVideoSurface(QWidget& parent, FrameMailbox& pictures)
 {
     // Every pixel comes from the picture: Qt need not paint the parent first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pictures.setReceiver(this);
-    // A new surface starts with the picture shown now; it is converted once
-    // the surface has its size.
-    m_latest = m_pictures.take();
+    // Pictures go from the device's thread straight to the worker: a busy
+    // GUI thread delays only the copy to the screen.
+    m_pictures.setForwarder([this](std::shared_ptr<const VideoFrame> frame) {
+        m_scaler.requestFrame(std::move(frame));
+    });
 }
 
 RasterVideoSurface::~RasterVideoSurface()
 {
-    m_pictures.setReceiver(nullptr);
+    m_pictures.setForwarder(nullptr);
 }
 
 bool RasterVideoSurface::event(QEvent* event)
 {
-    if (event->type() == FrameMailbox::kFrameArrived) {
-        m_latest = m_pictures.take();
-        requestPicture();
-        return true;
-    }
     if (event->type() == PictureScaler::kPictureReady) {
         update();
         return true;
@@ -68,7 +64,7 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
 void RasterVideoSurface::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    requestPicture();
+    m_scaler.requestSize(pictureSize());
 }
 
 // The surface's size in device pixels; a surface larger than its screen
@@ -85,12 +81,6 @@ QSize RasterVideoSurface::pictureSize() const
     if (wanted.width() <= most.width() && wanted.height() <= most.height())
         return wanted;
     return wanted.scaled(most, Qt::KeepAspectRatio);
-}
-
-void RasterVideoSurface::requestPicture()
-{
-    if (m_latest)
-        m_scaler.request(m_latest, pictureSize());
 }
 
 } // namespace tarnview::media

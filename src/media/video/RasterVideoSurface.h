@@ -28,11 +28,9 @@ protected:
 
 private:
     QSize pictureSize() const;
-    void requestPicture();
 
     FrameMailbox& m_pictures;
-    std::shared_ptr<const VideoFrame> m_latest; // the last picture taken from the mailbox
-    PictureScaler m_scaler;                     // declared last: its worker stops first
+    PictureScaler m_scaler; // declared last: its worker stops first
 };
 
 } // namespace tarnview::media
