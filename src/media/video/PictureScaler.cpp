@@ -49,12 +49,14 @@ void PictureScaler::requestFrame(std::shared_ptr<const VideoFrame> frame)
 
 void PictureScaler::requestSize(QSize size)
 {
-    std::shared_ptr<const VideoFrame> frame;
     {
+        // One lock: a frame that comes meanwhile must not be replaced by
+        // the one before it.
         const std::lock_guard lock(m_mutex);
-        frame = m_wanted.frame;
+        m_wanted.size = size;
+        m_pending = true;
     }
-    update(std::move(frame), size);
+    m_wake.notify_one();
 }
 
 void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size)
