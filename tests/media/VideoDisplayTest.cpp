@@ -112,7 +112,8 @@ TEST_P(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
     // Natural size: 320x240 at the top-left corner, the control's own
     // background beyond it.
     EXPECT_TRUE(panelShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}));
-    EXPECT_GT(FrameStatistics::counts().shown, shownBefore);
+    EXPECT_TRUE(waitUntil([&] { return FrameStatistics::counts().shown > shownBefore; }))
+        << "frames played were counted as shown";
     const QImage natural = screenPixels(*panel->Widget());
     EXPECT_FALSE(looksLike(natural, 400, 120, kBlue)) << "the video reaches past 320 pixels";
     EXPECT_FALSE(looksLike(natural, 240, 300, kBlue)) << "the video reaches past 240 lines";
