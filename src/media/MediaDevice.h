@@ -50,6 +50,8 @@ class VideoSink {
 public:
     virtual ~VideoSink() = default;
     virtual void showFrame(std::shared_ptr<const VideoFrame> frame) = 0;
+    // A frame the device decoded but passed over, being late for it.
+    virtual void frameDropped() {}
 };
 
 // Hears what happens on a device's own threads. Called on those threads; an

@@ -18,6 +18,7 @@ struct ColourCase {
     AVColorRange range;
     std::array<int, 3> yuv;
     std::array<int, 3> rgb;
+    int lines = 480;
 };
 
 // Pure colours as encoders write them in each colour space and range.
@@ -58,6 +59,48 @@ const ColourCase kColourCases[] = {
      AVCOL_RANGE_JPEG,
      {76, 85, 255},
      {255, 0, 0}},
+    {"untagged HD (720 lines) is BT.709",
+     AV_PIX_FMT_YUV420P,
+     AVCOL_SPC_UNSPECIFIED,
+     AVCOL_RANGE_MPEG,
+     {63, 102, 240},
+     {255, 0, 0},
+     720},
+    {"untagged 1080 lines is BT.709",
+     AV_PIX_FMT_YUV420P,
+     AVCOL_SPC_UNSPECIFIED,
+     AVCOL_RANGE_UNSPECIFIED,
+     {173, 42, 26},
+     {0, 255, 0},
+     1080},
+    {"untagged 576 lines is BT.601",
+     AV_PIX_FMT_YUV420P,
+     AVCOL_SPC_UNSPECIFIED,
+     AVCOL_RANGE_MPEG,
+     {145, 54, 34},
+     {0, 255, 0},
+     576},
+    {"tagged BT.601 HD keeps its tag",
+     AV_PIX_FMT_YUV420P,
+     AVCOL_SPC_SMPTE170M,
+     AVCOL_RANGE_MPEG,
+     {81, 90, 240},
+     {255, 0, 0},
+     1080},
+    {"tagged BT.709 SD keeps its tag",
+     AV_PIX_FMT_YUV420P,
+     AVCOL_SPC_BT709,
+     AVCOL_RANGE_MPEG,
+     {63, 102, 240},
+     {255, 0, 0},
+     480},
+    {"BT.709 full-range white",
+     AV_PIX_FMT_YUV420P,
+     AVCOL_SPC_BT709,
+     AVCOL_RANGE_JPEG,
+     {255, 128, 128},
+     {255, 255, 255},
+     1080},
     {"JPEG format is full range",
      AV_PIX_FMT_YUVJ420P,
      AVCOL_SPC_UNSPECIFIED,
@@ -73,6 +116,7 @@ TEST(ColourSpaceTest, ConvertsPureColoursOfEachSpaceAndRange)
         picture->format = c.format;
         picture->colorspace = c.space;
         picture->color_range = c.range;
+        picture->height = c.lines;
         const YuvToRgb conversion = yuvToRgb(*picture);
         for (int row = 0; row < 3; ++row) {
             double value = 0;

@@ -1,16 +1,70 @@
 #include "MediaPlayerFixture.h"
 #include "TestClips.h"
+#include "TestPictures.h"
+#include "media/video/FrameMailbox.h"
+#include "media/video/FrameStatistics.h"
+#include "media/video/VideoSurface.h"
 
 #include <QGuiApplication>
 #include <QOpenGLWidget>
 #include <QScreen>
 
+#include <cstdlib>
+
 namespace tarnview::media::test {
 namespace {
 
+// What the X server shows of a widget.
+QImage screenPixels(const QWidget& widget)
+{
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height())
+        .toImage();
+}
+
+// Waits until the screen shows colour at each of the places, within
+// tolerance (the codec's rounding for played clips; the colour conversion's
+// alone for pictures made in memory).
+bool screenShows(const QWidget& widget, const std::vector<std::pair<QPoint, QColor>>& places,
+                 int tolerance = 40)
+{
+    return waitUntil([&] {
+        const QImage pixels = screenPixels(widget);
+        for (const auto& [place, colour] : places) {
+            const QColor actual = pixels.pixelColor(place);
+            if (std::abs(actual.red() - colour.red()) > tolerance ||
+                std::abs(actual.green() - colour.green()) > tolerance ||
+                std::abs(actual.blue() - colour.blue()) > tolerance)
+                return false;
+        }
+        return true;
+    });
+}
+
+// Runs a test once for each way of drawing, chosen as a user would.
+class ForEachOutput : public ::testing::WithParamInterface<VideoOutput> {
+protected:
+    ForEachOutput()
+    {
+        setenv("TARNVIEW_VIDEO_OUTPUT", GetParam() == VideoOutput::OpenGl ? "gl" : "raster", 1);
+    }
+    ~ForEachOutput() override { unsetenv("TARNVIEW_VIDEO_OUTPUT"); }
+
+    bool drawsThroughOpenGl(QWidget* surface) const
+    {
+        return qobject_cast<QOpenGLWidget*>(surface) != nullptr;
+    }
+};
+
+std::string outputName(const ::testing::TestParamInfo<VideoOutput>& info)
+{
+    return info.param == VideoOutput::OpenGl ? "OpenGl" : "Raster";
+}
+
 // A video played into a display control on a real X server: the pixels on the
 // screen show it at its natural size, then stretched to a larger DisplayRect.
-class VideoDisplayTest : public MediaPlayerFixture {
+class VideoDisplayTest : public MediaPlayerFixture, public ForEachOutput {
 protected:
     VideoDisplayTest()
     {
@@ -21,28 +75,10 @@ protected:
         form.Show();
     }
 
-    // What the X server shows of a display control.
-    QImage screenPixels(const TWinControl* display = nullptr) const
+    bool panelShows(std::initializer_list<std::pair<QPoint, QColor>> places,
+                    const TWinControl* display = nullptr)
     {
-        display = display ? display : panel;
-        const QPoint origin = display->Widget()->mapToGlobal(QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), display->Width(), display->Height())
-            .toImage();
-    }
-
-    // Waits until the screen shows colour at each of the places.
-    bool screenShows(std::initializer_list<std::pair<QPoint, QColor>> places,
-                     const TWinControl* display = nullptr)
-    {
-        return waitUntil([&] {
-            const QImage pixels = screenPixels(display);
-            for (const auto& [place, colour] : places) {
-                if (!looksLike(pixels, place.x(), place.y(), colour))
-                    return false;
-            }
-            return true;
-        });
+        return screenShows(*(display ? display : panel)->Widget(), places);
     }
 
     TestClips clips;
@@ -53,14 +89,21 @@ const QColor kBlue(0, 0, 255);
 const QColor kLime(0, 255, 0);
 const QColor kYellow(255, 255, 0);
 
-TEST_F(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
+TEST(VideoOutputChoiceTest, XvfbsSoftwareOpenGlIsPassedOver)
+{
+    unsetenv("TARNVIEW_VIDEO_OUTPUT");
+    EXPECT_EQ(chooseVideoOutput(), VideoOutput::Raster) << "Xvfb's OpenGL runs on the CPU";
+}
+
+TEST_P(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
 {
     player->SetDisplay(panel);
     open(clips.quadrantVideo().string());
     auto* surface = panel->Widget()->findChild<QWidget*>();
     ASSERT_NE(surface, nullptr);
-    EXPECT_NE(qobject_cast<QOpenGLWidget*>(surface), nullptr) << "X has GLX: the GPU path draws";
+    EXPECT_EQ(drawsThroughOpenGl(surface), GetParam() == VideoOutput::OpenGl);
 
+    const auto shownBefore = FrameStatistics::counts().shown;
     player->Play();
     ASSERT_TRUE(waitUntil([&] { return player->Position() >= 200; }));
     player->Pause();
@@ -68,14 +111,16 @@ TEST_F(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
 
     // Natural size: 320x240 at the top-left corner, the control's own
     // background beyond it.
-    EXPECT_TRUE(screenShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}));
-    const QImage natural = screenPixels();
+    EXPECT_TRUE(panelShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}));
+    EXPECT_TRUE(waitUntil([&] { return FrameStatistics::counts().shown > shownBefore; }))
+        << "frames played were counted as shown";
+    const QImage natural = screenPixels(*panel->Widget());
     EXPECT_FALSE(looksLike(natural, 400, 120, kBlue)) << "the video reaches past 320 pixels";
     EXPECT_FALSE(looksLike(natural, 240, 300, kBlue)) << "the video reaches past 240 lines";
 
     // Stretched to 640x480 without regard to aspect: the halves meet at 320.
     player->SetDisplayRect({0, 0, 640, 480});
-    EXPECT_TRUE(screenShows(
+    EXPECT_TRUE(panelShows(
         {{{300, 240}, kRed}, {{340, 240}, kBlue}, {{20, 460}, kRed}, {{620, 460}, kBlue}}));
 
     // Another window means another GL context: the video moves there and back.
@@ -86,30 +131,94 @@ TEST_F(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
     otherPanel->SetBounds(0, 0, 400, 300);
     other.Show();
     player->SetDisplay(otherPanel);
-    EXPECT_TRUE(screenShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}, otherPanel));
+    EXPECT_TRUE(panelShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}, otherPanel));
     other.SetVisible(false);
     player->SetDisplay(panel);
     player->SetDisplayRect({0, 0, 640, 480});
-    EXPECT_TRUE(screenShows({{{20, 460}, kRed}, {{620, 460}, kBlue}}));
+    EXPECT_TRUE(panelShows({{{20, 460}, kRed}, {{620, 460}, kBlue}}));
 
     // Played to the end, the last frame stays on the screen; a seek shows
     // the frame at its target.
     player->Play();
     ASSERT_TRUE(waitUntil([&] { return player->Mode() == mpStopped; }));
-    EXPECT_TRUE(screenShows({{{100, 100}, kLime}, {{600, 400}, kYellow}}));
+    EXPECT_TRUE(panelShows({{{100, 100}, kLime}, {{600, 400}, kYellow}}));
     player->SetPosition(500);
-    EXPECT_TRUE(screenShows({{{100, 100}, kRed}, {{600, 400}, kBlue}}));
+    EXPECT_TRUE(panelShows({{{100, 100}, kRed}, {{600, 400}, kBlue}}));
 }
 
-// Packed RGB pictures take the libswscale path into the GL texture.
-TEST_F(VideoDisplayTest, DrawsPicturesThatAreNotPlanarYuv)
+// Packed RGB pictures are converted by libswscale before they are drawn.
+TEST_P(VideoDisplayTest, DrawsPicturesThatAreNotPlanarYuv)
 {
     player->SetDisplay(panel);
     open(clips.quadrantVideoInRgb().string());
-    EXPECT_TRUE(screenShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}));
+    EXPECT_TRUE(panelShows({{{80, 120}, kRed}, {{240, 120}, kBlue}}));
     player->SetPosition(1'500);
-    EXPECT_TRUE(screenShows({{{80, 120}, kLime}, {{240, 120}, kYellow}}));
+    EXPECT_TRUE(panelShows({{{80, 120}, kLime}, {{240, 120}, kYellow}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, VideoDisplayTest,
+                         ::testing::Values(VideoOutput::OpenGl, VideoOutput::Raster), outputName);
+
+struct SurfaceCase {
+    const char* name;
+    QuadrantPicture picture;
+    QSize shown; // the surface's size
+};
+
+// Pictures made in memory, each drawn by a surface of its own.
+const SurfaceCase kSurfaceCases[] = {
+    {"8-bit 4:2:0 stretched", {AV_PIX_FMT_YUV420P, {320, 240}}, {500, 300}},
+    {"NV12", {AV_PIX_FMT_NV12, {320, 240}}, {320, 240}},
+    {"10-bit 4:2:0", {AV_PIX_FMT_YUV420P10LE, {320, 240}}, {320, 240}},
+    {"P010", {AV_PIX_FMT_P010LE, {320, 240}}, {320, 240}},
+    {"packed RGB", {AV_PIX_FMT_RGB24, {320, 240}}, {320, 240}},
+    {"untagged HD is BT.709",
+     {AV_PIX_FMT_YUV420P, {1280, 720}, AVCOL_SPC_BT709, false},
+     {640, 360}},
+    {"tagged BT.601 HD", {AV_PIX_FMT_YUV420P, {1280, 720}, AVCOL_SPC_SMPTE170M}, {640, 360}},
+    {"turned 90", {AV_PIX_FMT_YUV420P, {320, 240}, AVCOL_SPC_SMPTE170M, true, 90}, {240, 320}},
+    {"turned 180", {AV_PIX_FMT_NV12, {320, 240}, AVCOL_SPC_SMPTE170M, true, 180}, {320, 240}},
+    {"turned 270", {AV_PIX_FMT_RGB24, {320, 240}, AVCOL_SPC_SMPTE170M, true, 270}, {240, 320}},
+    {"wider than the largest texture", {AV_PIX_FMT_YUV420P, {16400, 64}}, {640, 160}},
+};
+
+class VideoSurfaceTest : public ::testing::Test, public ForEachOutput {
+protected:
+    VideoSurfaceTest()
+    {
+        QPalette palette;
+        palette.setColor(QPalette::Window, kBackground);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.resize(700, 500);
+        window.show();
+    }
+
+    // A colour no picture here has: the screen shows it where no surface is.
+    static inline const QColor kBackground{128, 0, 128};
+
+    QWidget window;
+};
+
+TEST_P(VideoSurfaceTest, DrawsEachFormatTurnedAndInItsColours)
+{
+    for (const auto& c : kSurfaceCases) {
+        FrameMailbox pictures;
+        pictures.showFrame(makeQuadrantFrame(c.picture));
+        auto surface = std::unique_ptr<QWidget>(createVideoSurface(window, pictures));
+        EXPECT_EQ(drawsThroughOpenGl(surface.get()), GetParam() == VideoOutput::OpenGl);
+        surface->setGeometry(10, 10, c.shown.width(), c.shown.height());
+        surface->show();
+        EXPECT_TRUE(screenShows(*surface, quadrantPlaces(c.shown, c.picture.rotation), 12))
+            << c.name;
+        // The next case must not pass on this one's pixels.
+        surface.reset();
+        ASSERT_TRUE(screenShows(window, {{{20, 20}, kBackground}}, 0)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, VideoSurfaceTest,
+                         ::testing::Values(VideoOutput::OpenGl, VideoOutput::Raster), outputName);
 
 } // namespace
 } // namespace tarnview::media::test

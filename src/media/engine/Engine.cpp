@@ -678,6 +678,9 @@ void Engine::videoStep()
             m_framesPassedOver < kMaxFramesPassedOver) {
             ++m_framesPassedOver;
             m_video->take();
+            const std::lock_guard lock(m_sinkMutex);
+            if (m_sink)
+                m_sink->frameDropped();
             return;
         }
         if (waitForClock(next.frame->time)) {

@@ -15,10 +15,9 @@ struct LumaWeights {
     double blue;
 };
 
-// Untagged pictures count as BT.601, as libswscale takes them.
 LumaWeights lumaWeights(const AVFrame& picture)
 {
-    switch (picture.colorspace) {
+    switch (colourSpaceOf(picture)) {
     case AVCOL_SPC_BT709:
         return {0.2126, 0.0722};
     case AVCOL_SPC_BT2020_NCL:
@@ -45,9 +44,22 @@ bool isFullRange(const AVFrame& picture)
            format == AV_PIX_FMT_YUVJ411P;
 }
 
-int swsColourspace(const AVFrame& picture)
+AVColorSpace colourSpaceOf(const AVFrame& picture)
 {
     switch (picture.colorspace) {
+    case AVCOL_SPC_UNSPECIFIED:
+    case AVCOL_SPC_RESERVED:
+        // Untagged: the usual rule, HD pictures are BT.709 (x264's default
+        // leaves them untagged), SD pictures BT.601.
+        return picture.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    default:
+        return picture.colorspace;
+    }
+}
+
+int swsColourspace(const AVFrame& picture)
+{
+    switch (colourSpaceOf(picture)) {
     case AVCOL_SPC_BT709:
         return SWS_CS_ITU709;
     case AVCOL_SPC_BT2020_NCL:

@@ -6,6 +6,10 @@
 
 #include <array>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 struct AVFrame;
 
 namespace tarnview::media {
@@ -16,6 +20,9 @@ struct YuvToRgb {
     std::array<float, 3> offset{};
 };
 
+// The colour space the picture is in: its tag, or for an untagged picture
+// BT.709 from 720 lines up and BT.601 below.
+AVColorSpace colourSpaceOf(const AVFrame& picture);
 // Full-range (JPEG) values rather than the studio range 16..235.
 bool isFullRange(const AVFrame& picture);
 // The libswscale coefficient set (SWS_CS_*) for the picture's colour space.

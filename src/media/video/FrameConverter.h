@@ -16,7 +16,7 @@ namespace tarnview::media {
 
 // Converts decoded pictures to a packed RGB format at a given size with
 // libswscale, reusing its scaler while the input and output stay the same.
-// GUI thread only.
+// One thread at a time.
 class FrameConverter {
 public:
     explicit FrameConverter(AVPixelFormat target) : m_target(target) {}

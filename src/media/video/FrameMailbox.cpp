@@ -1,14 +1,30 @@
 #include "media/video/FrameMailbox.h"
 
+#include "media/video/FrameStatistics.h"
+
 #include <QCoreApplication>
 
 namespace tarnview::media {
+
+FrameMailbox::FrameMailbox()
+{
+    // The counts are written at exit even when no frame ever came.
+    FrameStatistics::counts();
+}
 
 void FrameMailbox::showFrame(std::shared_ptr<const VideoFrame> frame)
 {
     std::shared_ptr<const VideoFrame> replaced;
     const std::lock_guard lock(m_mutex);
+    if (m_picture && !m_taken && m_receiver && m_picture != frame)
+        FrameStatistics::frameDropped();
     replaced = std::exchange(m_picture, std::move(frame));
+    m_taken = false;
+    if (m_forwarder) {
+        m_forwarder(m_picture);
+        m_taken = true;
+        return;
+    }
     // Posting under the lock keeps the receiver alive: it unsets itself under
     // the same lock before it goes.
     if (m_receiver && !m_repaintPosted) {
@@ -17,10 +33,16 @@ void FrameMailbox::showFrame(std::shared_ptr<const VideoFrame> frame)
     }
 }
 
+void FrameMailbox::frameDropped()
+{
+    FrameStatistics::frameDropped();
+}
+
 std::shared_ptr<const VideoFrame> FrameMailbox::take()
 {
     const std::lock_guard lock(m_mutex);
     m_repaintPosted = false;
+    m_taken = true;
     return m_picture;
 }
 
@@ -29,6 +51,17 @@ void FrameMailbox::setReceiver(QObject* receiver)
     const std::lock_guard lock(m_mutex);
     m_receiver = receiver;
     m_repaintPosted = false;
+}
+
+void FrameMailbox::setForwarder(Forwarder forwarder)
+{
+    Forwarder replaced;
+    const std::lock_guard lock(m_mutex);
+    replaced = std::exchange(m_forwarder, std::move(forwarder));
+    if (m_forwarder && m_picture) {
+        m_forwarder(m_picture);
+        m_taken = true;
+    }
 }
 
 void FrameMailbox::clear()

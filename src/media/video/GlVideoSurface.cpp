@@ -3,100 +3,123 @@
 #include "media/engine/VideoFrame.h"
 #include "media/video/ColourSpace.h"
 #include "media/video/FrameMailbox.h"
+#include "media/video/FrameStatistics.h"
 
+#include <QCoreApplication>
 #include <QGenericMatrix>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QVector3D>
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
+#include <cmath>
+#include <numbers>
 
 namespace tarnview::media {
 
 namespace {
 
+// turn maps a place on the widget to the place in the upright picture that
+// shows there, undoing the frame's clockwise rotation.
 const char* const kVertexShader = R"(
 attribute vec2 position;
+uniform mat2 turn;
 varying vec2 texCoord;
 void main()
 {
+    vec2 upright = turn * position;
     // The first line of a picture is its top.
-    texCoord = vec2((position.x + 1.0) * 0.5, (1.0 - position.y) * 0.5);
+    texCoord = vec2((upright.x + 1.0) * 0.5, (1.0 - upright.y) * 0.5);
     gl_Position = vec4(position, 0.0, 1.0);
 }
 )";
 
-const char* const kYuvFragmentShader = R"(
+// Each of Y, U and V is a weighted sum of its plane's texel: one byte, a
+// byte of two interleaved samples, or the two bytes of a deeper sample.
+const char* const kFragmentShader = R"(
 #ifdef GL_ES
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
 #endif
 uniform sampler2D planeY;
 uniform sampler2D planeU;
 uniform sampler2D planeV;
+uniform vec4 weightY;
+uniform vec4 weightU;
+uniform vec4 weightV;
 uniform mat3 yuvToRgb;
 uniform vec3 offset;
 varying vec2 texCoord;
 void main()
 {
-    vec3 yuv = vec3(texture2D(planeY, texCoord).r, texture2D(planeU, texCoord).r,
-                    texture2D(planeV, texCoord).r);
+    vec3 yuv = vec3(dot(texture2D(planeY, texCoord), weightY),
+                    dot(texture2D(planeU, texCoord), weightU),
+                    dot(texture2D(planeV, texCoord), weightV));
     gl_FragColor = vec4(clamp(yuvToRgb * (yuv - offset), 0.0, 1.0), 1.0);
-}
-)";
-
-const char* const kRgbaFragmentShader = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
-uniform sampler2D planeY;
-varying vec2 texCoord;
-void main()
-{
-    gl_FragColor = vec4(texture2D(planeY, texCoord).rgb, 1.0);
 }
 )";
 
 // A whole-widget quad as a triangle strip.
 constexpr GLfloat kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
 
-// Three 8-bit planes Y, U, V in that order, each one byte per sample: the
-// formats most decoders give, drawn without a conversion on the CPU.
-bool isPlanarYuv8(const AVFrame& picture)
+// An RGBA picture from the converter in the same shader: R, G and B read
+// straight through an identity matrix.
+GpuPlanes rgbaPlanes(QSize size)
 {
-    const AVPixFmtDescriptor* format =
-        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
-    if (!format || format->nb_components != 3)
-        return false;
-    constexpr auto kExcluded = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
-                               AV_PIX_FMT_FLAG_BITSTREAM;
-    if (!(format->flags & AV_PIX_FMT_FLAG_PLANAR) || (format->flags & kExcluded))
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        const AVComponentDescriptor& component = format->comp[i];
-        if (component.plane != i || component.depth != 8 || component.step != 1 ||
-            component.shift != 0 || picture.linesize[i] <= 0)
-            return false;
-    }
-    return true;
+    GpuPlanes planes;
+    planes.planeCount = 1;
+    planes.planes[0] = {GpuPlanes::Texel::FourBytes, size.width(), size.height()};
+    planes.samplePlane = {0, 0, 0};
+    planes.weights = {QVector4D(1, 0, 0, 0), QVector4D(0, 1, 0, 0), QVector4D(0, 0, 1, 0)};
+    return planes;
 }
 
-std::unique_ptr<QOpenGLShaderProgram> buildProgram(const char* fragmentShader)
+GLenum glFormatOf(GpuPlanes::Texel texel)
 {
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader);
-    program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentShader);
-    program->bindAttributeLocation("position", 0);
-    if (!program->link())
-        return nullptr;
-    return program;
+    switch (texel) {
+    case GpuPlanes::Texel::OneByte:
+        return GL_LUMINANCE;
+    case GpuPlanes::Texel::TwoBytes:
+        return GL_LUMINANCE_ALPHA;
+    case GpuPlanes::Texel::FourBytes:
+        return GL_RGBA;
+    }
+    return GL_LUMINANCE;
+}
+
+int bytesOf(GpuPlanes::Texel texel)
+{
+    switch (texel) {
+    case GpuPlanes::Texel::OneByte:
+        return 1;
+    case GpuPlanes::Texel::TwoBytes:
+        return 2;
+    case GpuPlanes::Texel::FourBytes:
+        return 4;
+    }
+    return 1;
+}
+
+// Undoes a clockwise turn by degrees: a counterclockwise one, in the y-up
+// coordinates of the quad, row-major.
+QMatrix2x2 undoTurn(int degrees)
+{
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const auto cosine = static_cast<float>(std::round(std::cos(radians)));
+    const auto sine = static_cast<float>(std::round(std::sin(radians)));
+    const float values[] = {cosine, -sine, sine, cosine};
+    return QMatrix2x2(values);
 }
 
 } // namespace
 
 GlVideoSurface::GlVideoSurface(QWidget& parent, FrameMailbox& pictures)
-    : QOpenGLWidget(&parent), m_pictures(pictures)
+    : QOpenGLWidget(&parent), m_pictures(pictures),
+      m_converter(QImage::Format_RGBA8888, PictureScaler::Orientation::AsDecoded, [this] {
+          QCoreApplication::postEvent(this, new QEvent(PictureScaler::kPictureReady));
+      })
 {
     m_pictures.setReceiver(this);
 }
@@ -113,7 +136,8 @@ GlVideoSurface::~GlVideoSurface()
 
 bool GlVideoSurface::event(QEvent* event)
 {
-    if (event->type() == FrameMailbox::kFrameArrived) {
+    if (event->type() == FrameMailbox::kFrameArrived ||
+        event->type() == PictureScaler::kPictureReady) {
         update();
         return true;
     }
@@ -124,8 +148,12 @@ void GlVideoSurface::initializeGL()
 {
     initializeOpenGLFunctions();
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlVideoSurface::releaseGl);
-    m_yuvProgram = buildProgram(kYuvFragmentShader);
-    m_rgbaProgram = buildProgram(kRgbaFragmentShader);
+    m_program = std::make_unique<QOpenGLShaderProgram>();
+    m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader);
+    m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader);
+    m_program->bindAttributeLocation("position", 0);
+    if (!m_program->link())
+        m_program.reset();
     m_quad = QOpenGLBuffer(QOpenGLBuffer::VertexBuffer);
     m_quad.create();
     m_quad.bind();
@@ -139,6 +167,7 @@ void GlVideoSurface::initializeGL()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
     m_haveGl = true;
     m_uploaded.reset();
 }
@@ -148,8 +177,7 @@ void GlVideoSurface::releaseGl()
     if (!m_haveGl)
         return;
     makeCurrent();
-    m_yuvProgram.reset();
-    m_rgbaProgram.reset();
+    m_program.reset();
     m_quad.destroy();
     glDeleteTextures(static_cast<GLsizei>(m_textures.size()), m_textures.data());
     m_textures = {};
@@ -162,69 +190,103 @@ void GlVideoSurface::paintGL()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    const std::shared_ptr<const VideoFrame> picture = m_pictures.take();
-    if (!picture || !m_yuvProgram || !m_rgbaProgram)
+    if (!m_program)
         return;
-    if (picture != m_uploaded) {
-        upload(*picture);
-        m_uploaded = picture;
+    std::shared_ptr<const VideoFrame> picture = m_pictures.take();
+    if (!picture) {
+        m_current.reset();
+        return;
     }
-    draw(*picture);
+    if (picture != m_current) {
+        m_current = std::move(picture);
+        if (!planesOf(*m_current)) {
+            const AVFrame& decoded = *m_current->picture;
+            const QSize most(m_maxTextureSize, m_maxTextureSize);
+            QSize size(decoded.width, decoded.height);
+            if (size.width() > most.width() || size.height() > most.height())
+                size = size.scaled(most, Qt::KeepAspectRatio);
+            m_converter.request(m_current, size);
+        }
+    }
+    if (m_current != m_uploaded)
+        uploadCurrent();
+    if (m_uploaded)
+        draw(*m_uploaded);
 }
 
-void GlVideoSurface::upload(const VideoFrame& frame)
+// The layout in which frame goes to the GPU as decoded: nothing for a format
+// the shader cannot read or a picture larger than a texture can be.
+std::optional<GpuPlanes> GlVideoSurface::planesOf(const VideoFrame& frame) const
 {
     const AVFrame& picture = *frame.picture;
-    if (isPlanarYuv8(picture)) {
-        const AVPixFmtDescriptor* format =
-            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
-        const int chromaWidth = AV_CEIL_RSHIFT(picture.width, format->log2_chroma_w);
-        const int chromaHeight = AV_CEIL_RSHIFT(picture.height, format->log2_chroma_h);
-        uploadPlane(m_textures[0], picture.width, picture.height, picture.linesize[0], GL_LUMINANCE,
-                    picture.data[0]);
-        uploadPlane(m_textures[1], chromaWidth, chromaHeight, picture.linesize[1], GL_LUMINANCE,
-                    picture.data[1]);
-        uploadPlane(m_textures[2], chromaWidth, chromaHeight, picture.linesize[2], GL_LUMINANCE,
-                    picture.data[2]);
-        m_uploadedLayout = Layout::PlanarYuv;
-        return;
-    }
-    const QSize size(picture.width, picture.height);
-    const int stride = picture.width * 4;
-    m_rgba.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picture.height));
-    if (!m_rgbaConverter.convert(picture, size, m_rgba.data(), stride))
-        std::fill(m_rgba.begin(), m_rgba.end(), std::uint8_t{0});
-    uploadPlane(m_textures[0], picture.width, picture.height, picture.width, GL_RGBA,
-                m_rgba.data());
-    m_uploadedLayout = Layout::Rgba;
+    if (picture.width > m_maxTextureSize || picture.height > m_maxTextureSize)
+        return std::nullopt;
+    return gpuPlanesFor(picture);
 }
 
-// stride counts pixels, which for the one-byte planes is also bytes.
-void GlVideoSurface::uploadPlane(GLuint texture, int width, int height, int stride, GLenum format,
+// Uploads the current picture's planes, or the converter's RGBA picture of
+// it once that is ready; until then the textures keep the previous picture.
+void GlVideoSurface::uploadCurrent()
+{
+    if (const auto planes = planesOf(*m_current)) {
+        const AVFrame& picture = *m_current->picture;
+        for (int i = 0; i < planes->planeCount; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            uploadPlane(m_textures[index], planes->planes[index], picture.linesize[i],
+                        picture.data[i]);
+        }
+        m_uploadedPlanes = *planes;
+        m_uploadedRgb = false;
+        m_uploaded = m_current;
+        FrameStatistics::frameShown();
+        return;
+    }
+    m_converter.withPicture([&](const PictureScaler::Picture& converted) {
+        if (converted.frame != m_current || converted.image.isNull())
+            return;
+        const GpuPlanes planes = rgbaPlanes(converted.image.size());
+        uploadPlane(m_textures[0], planes.planes[0],
+                    static_cast<int>(converted.image.bytesPerLine()), converted.image.constBits());
+        m_uploadedPlanes = planes;
+        m_uploadedRgb = true;
+        m_uploaded = m_current;
+        FrameStatistics::frameShown();
+    });
+}
+
+void GlVideoSurface::uploadPlane(GLuint texture, const GpuPlanes::Plane& plane, int strideBytes,
                                  const void* pixels)
 {
+    const GLenum format = glFormatOf(plane.texel);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, strideBytes / bytesOf(plane.texel));
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), plane.width, plane.height, 0, format,
                  GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GlVideoSurface::draw(const VideoFrame& frame)
 {
-    QOpenGLShaderProgram& program =
-        m_uploadedLayout == Layout::PlanarYuv ? *m_yuvProgram : *m_rgbaProgram;
+    QOpenGLShaderProgram& program = *m_program;
     program.bind();
-    if (m_uploadedLayout == Layout::PlanarYuv) {
+    if (m_uploadedRgb) {
+        const float identity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        program.setUniformValue("yuvToRgb", QMatrix3x3(identity));
+        program.setUniformValue("offset", QVector3D(0, 0, 0));
+    } else {
         const YuvToRgb conversion = yuvToRgb(*frame.picture);
         program.setUniformValue("yuvToRgb", QMatrix3x3(conversion.matrix.data()));
         program.setUniformValue(
             "offset", QVector3D(conversion.offset[0], conversion.offset[1], conversion.offset[2]));
-        program.setUniformValue("planeU", 1);
-        program.setUniformValue("planeV", 2);
     }
-    program.setUniformValue("planeY", 0);
+    program.setUniformValue("turn", undoTurn(frame.rotation));
+    program.setUniformValue("planeY", m_uploadedPlanes.samplePlane[0]);
+    program.setUniformValue("planeU", m_uploadedPlanes.samplePlane[1]);
+    program.setUniformValue("planeV", m_uploadedPlanes.samplePlane[2]);
+    program.setUniformValue("weightY", m_uploadedPlanes.weights[0]);
+    program.setUniformValue("weightU", m_uploadedPlanes.weights[1]);
+    program.setUniformValue("weightV", m_uploadedPlanes.weights[2]);
     for (int i = 0; i < 3; ++i) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
         glBindTexture(GL_TEXTURE_2D, m_textures[static_cast<std::size_t>(i)]);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "media/video/FrameConverter.h"
+#include "media/video/GpuPlanes.h"
+#include "media/video/PictureScaler.h"
 
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
@@ -8,7 +9,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 class QOpenGLShaderProgram;
 
@@ -17,11 +17,13 @@ namespace tarnview::media {
 class FrameMailbox;
 struct VideoFrame;
 
-// Draws pictures through OpenGL: planar 8-bit YUV pictures go to the GPU as
-// they were decoded, one texture per plane, and a shader converts them to
-// RGB; other formats are converted to RGBA with libswscale first. The GPU
-// scales to the widget's size. GL objects belong to the current context and
-// are made again when a new window gives the widget a new one.
+// Draws pictures through OpenGL: YUV pictures go to the GPU as they were
+// decoded, one texture per plane (8-bit and deeper, planar and semi-planar),
+// and a shader converts them to RGB; other formats, and pictures larger than
+// the GPU's textures, are converted to RGBA by a worker first. The GPU turns
+// the picture by the frame's rotation and scales it to the widget's size. GL
+// objects belong to the current context and are made again when a new window
+// gives the widget a new one.
 class GlVideoSurface : public QOpenGLWidget, protected QOpenGLFunctions {
 public:
     GlVideoSurface(QWidget& parent, FrameMailbox& pictures);
@@ -33,26 +35,27 @@ protected:
     void paintGL() override;
 
 private:
-    enum class Layout { PlanarYuv, Rgba };
-
     void releaseGl();
-    void upload(const VideoFrame& frame);
-    void uploadPlane(GLuint texture, int width, int height, int stride, GLenum format,
+    std::optional<GpuPlanes> planesOf(const VideoFrame& frame) const;
+    void uploadCurrent();
+    void uploadPlane(GLuint texture, const GpuPlanes::Plane& plane, int strideBytes,
                      const void* pixels);
     void draw(const VideoFrame& frame);
 
     FrameMailbox& m_pictures;
-    FrameConverter m_rgbaConverter{AV_PIX_FMT_RGBA};
-    std::vector<std::uint8_t> m_rgba;
+    std::shared_ptr<const VideoFrame> m_current; // the last picture taken from the mailbox
 
     // GL objects of the current context; none before initializeGL.
-    std::unique_ptr<QOpenGLShaderProgram> m_yuvProgram;
-    std::unique_ptr<QOpenGLShaderProgram> m_rgbaProgram;
+    std::unique_ptr<QOpenGLShaderProgram> m_program;
     QOpenGLBuffer m_quad;
     std::array<GLuint, 3> m_textures{};
+    int m_maxTextureSize = 0;
     bool m_haveGl = false;
     std::shared_ptr<const VideoFrame> m_uploaded; // the picture the textures hold
-    Layout m_uploadedLayout = Layout::Rgba;
+    GpuPlanes m_uploadedPlanes;                   // and how
+    bool m_uploadedRgb = false;                   // converted to RGBA first
+
+    PictureScaler m_converter; // declared last: its worker stops first
 };
 
 } // namespace tarnview::media

@@ -1,27 +1,37 @@
 #include "media/video/RasterVideoSurface.h"
 
-#include "media/engine/VideoFrame.h"
 #include "media/video/FrameMailbox.h"
+#include "media/video/FrameStatistics.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QScreen>
 
 namespace tarnview::media {
 
 RasterVideoSurface::RasterVideoSurface(QWidget& parent, FrameMailbox& pictures)
-    : QWidget(&parent), m_pictures(pictures), m_converter(AV_PIX_FMT_RGB32)
+    : QWidget(&parent), m_pictures(pictures),
+      m_scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown, [this] {
+          QCoreApplication::postEvent(this, new QEvent(PictureScaler::kPictureReady));
+      })
 {
+    // Every pixel comes from the picture: Qt need not paint the parent first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pictures.setReceiver(this);
+    // Pictures go from the device's thread straight to the worker: a busy
+    // GUI thread delays only the copy to the screen.
+    m_pictures.setForwarder([this](std::shared_ptr<const VideoFrame> frame) {
+        m_scaler.requestFrame(std::move(frame));
+    });
 }
 
 RasterVideoSurface::~RasterVideoSurface()
 {
-    m_pictures.setReceiver(nullptr);
+    m_pictures.setForwarder(nullptr);
 }
 
 bool RasterVideoSurface::event(QEvent* event)
 {
-    if (event->type() == FrameMailbox::kFrameArrived) {
+    if (event->type() == PictureScaler::kPictureReady) {
         update();
         return true;
     }
@@ -31,22 +41,46 @@ bool RasterVideoSurface::event(QEvent* event)
 void RasterVideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const std::shared_ptr<const VideoFrame> picture = m_pictures.take();
-    const QSize pixels = size() * devicePixelRatio();
-    if (picture && (picture != m_shown || m_image.size() != pixels)) {
-        m_image = QImage(pixels, QImage::Format_RGB32);
-        if (m_converter.convert(*picture->picture, pixels, m_image.bits(),
-                                static_cast<int>(m_image.bytesPerLine())))
-            m_shown = picture;
-        else
-            m_image = QImage();
-    }
-    if (!picture || m_image.isNull()) {
+    bool drawn = false;
+    m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
+        if (picture.image.isNull())
+            return;
+        if (picture.firstDraw)
+            FrameStatistics::frameShown();
+        if (picture.image.size() == size() * devicePixelRatio()) {
+            painter.drawImage(QRectF(QPointF(0, 0), size()), picture.image);
+        } else {
+            // Until the worker catches up with a new size, or for a surface
+            // larger than the screen: stretched, as the picture would be.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(rect(), picture.image);
+        }
+        drawn = true;
+    });
+    if (!drawn)
         painter.fillRect(rect(), Qt::black);
-        return;
-    }
-    m_image.setDevicePixelRatio(devicePixelRatio());
-    painter.drawImage(0, 0, m_image);
+}
+
+void RasterVideoSurface::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_scaler.requestSize(pictureSize());
+}
+
+// The surface's size in device pixels; a surface larger than its screen
+// (parts of it are then out of sight) gets a picture no larger than the
+// screen, keeping the surface's shape, and paints it stretched.
+QSize RasterVideoSurface::pictureSize() const
+{
+    const qreal ratio = devicePixelRatio();
+    const QSize wanted = size() * ratio;
+    const QScreen* display = screen();
+    if (!display)
+        return wanted;
+    const QSize most = display->size() * ratio;
+    if (wanted.width() <= most.width() && wanted.height() <= most.height())
+        return wanted;
+    return wanted.scaled(most, Qt::KeepAspectRatio);
 }
 
 } // namespace tarnview::media

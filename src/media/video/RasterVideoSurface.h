@@ -1,8 +1,7 @@
 #pragma once
 
-#include "media/video/FrameConverter.h"
+#include "media/video/PictureScaler.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -12,8 +11,11 @@ namespace tarnview::media {
 class FrameMailbox;
 struct VideoFrame;
 
-// Draws pictures without OpenGL: libswscale converts and scales each new
-// picture straight to the widget's size.
+// Draws pictures without OpenGL, as cheaply as the window system allows: a
+// worker converts and scales each new picture once, straight to the size it
+// takes on the screen, and painting only copies it into the window's backing
+// store (shared memory on X11). The chosen path where OpenGL would run in
+// software, and the one for platforms with no OpenGL at all.
 class RasterVideoSurface : public QWidget {
 public:
     RasterVideoSurface(QWidget& parent, FrameMailbox& pictures);
@@ -22,12 +24,13 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QSize pictureSize() const;
+
     FrameMailbox& m_pictures;
-    FrameConverter m_converter;
-    std::shared_ptr<const VideoFrame> m_shown; // the picture m_image holds
-    QImage m_image;
+    PictureScaler m_scaler; // declared last: its worker stops first
 };
 
 } // namespace tarnview::media

@@ -1,0 +1,212 @@
+"""Players run as a user runs them: in a window on the X display, measured from /proc."""
+
+import json
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+
+from .channel import BenchError, LineReader
+from .process import Child
+
+WINDOW_TIMEOUT = 30.0
+EXIT_TIMEOUT = 10.0
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+@dataclass
+class Run:
+    """One player showing one file: CPU over the measured stretch, peak RSS over the whole
+    run, frames shown and dropped over the whole run, the X server's CPU meanwhile."""
+    cpu_s: float
+    rss_mb: float
+    shown: int
+    dropped: int
+    xserver_cpu_s: float
+
+
+def cpu_seconds(pid):
+    """User plus system time of every thread of `pid` so far."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except OSError as error:
+        raise BenchError(f"process {pid} is gone: {error}") from error
+    # Fields 14 and 15 of the whole line; the split starts at field 3.
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def peak_rss_mb(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    raise BenchError(f"no VmHWM for process {pid}")
+
+
+def x_server_pid():
+    """The Xvfb that tests/with-xvfb.sh started beside this script: a child of its parent."""
+    parent = os.getppid()
+    children = set()
+    for task in os.listdir(f"/proc/{parent}/task"):
+        with open(f"/proc/{parent}/task/{task}/children", encoding="ascii") as listing:
+            children.update(int(pid) for pid in listing.read().split())
+    for pid in children:
+        try:
+            with open(f"/proc/{pid}/comm", encoding="ascii") as comm:
+                if comm.read().strip() == "Xvfb":
+                    return pid
+        except OSError:
+            continue
+    raise BenchError("no Xvfb beside this script: run it through tests/with-xvfb.sh -w")
+
+
+def wait_for_window(child):
+    """The id of the first visible window of the child's process."""
+    deadline = time.monotonic() + WINDOW_TIMEOUT
+    while time.monotonic() < deadline:
+        if child.proc.poll() is not None:
+            raise child.failure(f"{child.name} ended before it showed a window")
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                str(child.proc.pid)], capture_output=True, text=True)
+        ids = found.stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    raise child.failure(f"{child.name} showed no window within {WINDOW_TIMEOUT:g} s")
+
+
+def measure(child, settle, seconds, xserver):
+    """CPU of the child and of the X server over `seconds`, after `settle` seconds of play."""
+    time.sleep(settle)
+    start = cpu_seconds(child.proc.pid), cpu_seconds(xserver)
+    time.sleep(seconds)
+    if child.proc.poll() is not None:
+        raise child.failure(f"{child.name} ended while it was measured")
+    end = cpu_seconds(child.proc.pid), cpu_seconds(xserver)
+    return end[0] - start[0], end[1] - start[1], peak_rss_mb(child.proc.pid)
+
+
+class Tarnview:
+    """The whole player, opening the file from its command line, which plays it at once."""
+
+    def __init__(self, executable):
+        self.executable = executable
+        self.name = "tarnview"
+
+    def run(self, path, settle, seconds, xserver, warn):
+        with tempfile.TemporaryDirectory(prefix="compare-gui-") as home:
+            stats = os.path.join(home, "frames")
+            env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                       TARNVIEW_FRAME_STATS=stats)
+            child = Child(self.name, [self.executable, path], env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            try:
+                window = wait_for_window(child)
+                cpu, xcpu, rss = measure(child, settle, seconds, xserver)
+                close_through_window_manager(child, window, warn)
+            except BenchError:
+                child.kill()
+                raise
+            shown, dropped = read_frame_counts(stats)
+        return Run(cpu, rss, shown, dropped, xcpu)
+
+
+def read_frame_counts(path):
+    try:
+        with open(path, encoding="ascii") as counts:
+            words = counts.read().split()
+    except OSError as error:
+        raise BenchError(f"tarnview wrote no frame counts at exit ({error})") from error
+    if len(words) != 5 or words[:2] != ["frames", "shown"] or words[3] != "dropped":
+        raise BenchError(f"tarnview's frame counts are not understood: {' '.join(words)!r}")
+    return int(words[2]), int(words[4])
+
+
+def close_through_window_manager(child, window, warn):
+    """Alt+F4 to the window, as a user closes it; the player then stores its settings and
+    ends. SIGTERM, then SIGKILL, when it does not."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers",
+                    "alt+F4"], capture_output=True)
+    for stop in (None, signal.SIGTERM, signal.SIGKILL):
+        if stop is not None:
+            warn(f"{child.name} did not end after a close; sending {stop.name}")
+            child.proc.send_signal(stop)
+        try:
+            child.proc.wait(EXIT_TIMEOUT)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    child.finish(EXIT_TIMEOUT, warn)
+
+
+class Mpv:
+    """mpv with one video output, asked for its own frame counts through its JSON IPC."""
+
+    def __init__(self, executable, output):
+        self.executable = executable
+        self.output = output
+        self.name = f"mpv --vo={output}" if output else "mpv (default output)"
+
+    def run(self, path, settle, seconds, xserver, warn):
+        ours, theirs = socket.socketpair()
+        command = [self.executable, "--no-config", "--really-quiet", "--ao=null",
+                   f"--input-ipc-client=fd://{theirs.fileno()}", path]
+        if self.output:
+            command.insert(2, f"--vo={self.output}")
+        try:
+            child = Child(self.name, command, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, pass_fds=(theirs.fileno(),))
+        finally:
+            theirs.close()
+        ipc = _Ipc(ours, child)
+        try:
+            window = wait_for_window(child)
+            cpu, xcpu, rss = measure(child, settle, seconds, xserver)
+            counts = {name: ipc.get(name) for name in
+                      ("estimated-frame-number", "frame-drop-count",
+                       "decoder-frame-drop-count")}
+            ipc.send("quit")
+        except BenchError:
+            ours.close()
+            child.kill()
+            raise
+        ours.close()
+        child.finish(EXIT_TIMEOUT, warn)
+        dropped = int(counts["frame-drop-count"] or 0) + int(counts["decoder-frame-drop-count"] or 0)
+        # mpv counts no frames shown; the frames it reached less those it dropped are.
+        shown = int(counts["estimated-frame-number"] or 0) + 1 - dropped
+        return Run(cpu, rss, shown, dropped, xcpu)
+
+
+class _Ipc:
+    def __init__(self, connection, child):
+        self._socket = connection
+        self._reader = LineReader(connection.fileno(), child.name)
+        self._child = child
+        self._next = 1
+
+    def send(self, *command):
+        request = self._next
+        self._next += 1
+        try:
+            self._socket.sendall(json.dumps({"command": list(command),
+                                             "request_id": request}).encode() + b"\n")
+        except OSError as error:
+            raise self._child.failure(f"mpv closed its IPC connection: {error}") from error
+        return request
+
+    def get(self, name):
+        request = self.send("get_property", name)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            line = self._reader.readline(max(deadline - time.monotonic(), 0.0))
+            if line is None:
+                raise self._child.failure("mpv closed its IPC connection")
+            message = json.loads(line)
+            if message.get("request_id") == request:
+                return message.get("data")
+        raise self._child.failure(f"mpv did not answer for {name}")

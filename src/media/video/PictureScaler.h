@@ -1,0 +1,100 @@
+#pragma once
+
+#include "media/video/FrameConverter.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QSize>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace tarnview::media {
+
+struct VideoFrame;
+
+// Converts and scales decoded pictures to packed RGB images with libswscale on
+// a thread of its own, so that the thread that draws only copies the result.
+// The latest request wins: one still waiting when another comes is dropped.
+// Two images take turns: the worker writes one while the other is drawn.
+class PictureScaler {
+public:
+    enum class Orientation {
+        AsDecoded, // the picture as stored; whoever draws it turns it
+        AsShown,   // turned by the frame's rotation, as it appears on screen
+    };
+
+    // What a surface posts itself when the worker has a picture ready.
+    static inline const QEvent::Type kPictureReady =
+        static_cast<QEvent::Type>(QEvent::registerEventType());
+
+    // The finished picture, as the drawing thread sees it.
+    struct Picture {
+        const QImage& image;                            // null before the first
+        const std::shared_ptr<const VideoFrame>& frame; // what image shows
+        bool firstDraw; // the frame was not handed out before (at any size)
+    };
+
+    // pictureReady runs on the worker after each finished picture and must
+    // only queue (post an event). format is QImage::Format_RGB32 or
+    // Format_RGBA8888.
+    PictureScaler(QImage::Format format, Orientation orientation,
+                  std::function<void()> pictureReady);
+    PictureScaler(const PictureScaler&) = delete;
+    PictureScaler& operator=(const PictureScaler&) = delete;
+
+    // Any thread: converts frame to size pixels (the size as oriented).
+    void request(std::shared_ptr<const VideoFrame> frame, QSize size);
+    // Any thread: the frame at the size asked for last.
+    void requestFrame(std::shared_ptr<const VideoFrame> frame);
+    // Any thread: the frame asked for last, at size.
+    void requestSize(QSize size);
+
+    // The drawing thread: calls draw(Picture) with the latest finished picture,
+    // which the worker leaves alone meanwhile.
+    template <class Draw> void withPicture(Draw&& draw)
+    {
+        const std::lock_guard lock(m_mutex);
+        const bool first = !m_frontDrawn;
+        m_frontDrawn = true;
+        draw(Picture{m_front, m_frontFrame, first});
+    }
+
+private:
+    struct Request {
+        std::shared_ptr<const VideoFrame> frame;
+        QSize size;
+    };
+
+    void update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size);
+    void run(std::stop_token stop);
+    bool convert(const Request& request);
+    void publish(std::shared_ptr<const VideoFrame> frame);
+
+    const QImage::Format m_format;
+    const Orientation m_orientation;
+    const std::function<void()> m_pictureReady;
+
+    std::mutex m_mutex; // leaf lock
+    std::condition_variable_any m_wake;
+    Request m_wanted;                               // guarded by m_mutex
+    bool m_pending = false;                         // guarded by m_mutex; m_wanted not yet begun
+    QImage m_front;                                 // guarded by m_mutex
+    std::shared_ptr<const VideoFrame> m_frontFrame; // guarded by m_mutex
+    bool m_frontDrawn = true;                       // guarded by m_mutex
+
+    // The worker's own.
+    FrameConverter m_converter;
+    QImage m_back;
+    QImage m_unrotated;
+
+    std::jthread m_worker; // declared last: stopped and joined first
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,126 @@
+#include "media/video/PictureScaler.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ScalerCase {
+    const char* name;
+    QuadrantPicture picture;
+    QSize requested; // as shown
+};
+
+// Every case is drawn as a viewer sees it; a wrong matrix for an untagged
+// HD picture shifts red by more than the tolerance.
+const ScalerCase kScalerCases[] = {
+    {"SD 4:2:0 scaled up", {AV_PIX_FMT_YUV420P, {320, 240}}, {640, 480}},
+    {"SD scaled down", {AV_PIX_FMT_YUV420P, {320, 240}}, {160, 100}},
+    {"untagged HD counts as BT.709",
+     {AV_PIX_FMT_YUV420P, {1280, 720}, AVCOL_SPC_BT709, false},
+     {640, 360}},
+    {"untagged SD counts as BT.601",
+     {AV_PIX_FMT_YUV420P, {640, 480}, AVCOL_SPC_SMPTE170M, false},
+     {320, 240}},
+    {"tagged BT.601 HD keeps its tag",
+     {AV_PIX_FMT_YUV420P, {1280, 720}, AVCOL_SPC_SMPTE170M, true},
+     {640, 360}},
+    {"NV12", {AV_PIX_FMT_NV12, {320, 240}}, {320, 240}},
+    {"10-bit 4:2:0", {AV_PIX_FMT_YUV420P10LE, {320, 240}}, {320, 240}},
+    {"P010", {AV_PIX_FMT_P010LE, {320, 240}}, {320, 240}},
+    {"packed RGB", {AV_PIX_FMT_RGB24, {320, 240}}, {320, 240}},
+    {"turned 90", {AV_PIX_FMT_YUV420P, {320, 240}, AVCOL_SPC_SMPTE170M, true, 90}, {240, 320}},
+    {"turned 180", {AV_PIX_FMT_YUV420P, {320, 240}, AVCOL_SPC_SMPTE170M, true, 180}, {320, 240}},
+    {"turned 270 and scaled",
+     {AV_PIX_FMT_YUV420P, {320, 240}, AVCOL_SPC_SMPTE170M, true, 270},
+     {120, 160}},
+};
+
+bool closeTo(QColor actual, QColor expected)
+{
+    constexpr int kTolerance = 10;
+    return std::abs(actual.red() - expected.red()) <= kTolerance &&
+           std::abs(actual.green() - expected.green()) <= kTolerance &&
+           std::abs(actual.blue() - expected.blue()) <= kTolerance;
+}
+
+// Waits for the worker's next picture and copies it.
+QImage nextPicture(PictureScaler& scaler, std::atomic<int>& ready, int before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ready.load() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    QImage copy;
+    scaler.withPicture([&](const PictureScaler::Picture& picture) { copy = picture.image.copy(); });
+    return copy;
+}
+
+TEST(PictureScalerTest, ConvertsScalesAndTurnsEachFormat)
+{
+    std::atomic<int> ready{0};
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown,
+                         [&] { ++ready; });
+    for (const auto& c : kScalerCases) {
+        const int before = ready.load();
+        scaler.request(makeQuadrantFrame(c.picture), c.requested);
+        const QImage image = nextPicture(scaler, ready, before);
+        ASSERT_EQ(image.size(), c.requested) << c.name;
+        for (const auto& [place, colour] : quadrantPlaces(c.requested, c.picture.rotation)) {
+            EXPECT_TRUE(closeTo(image.pixelColor(place), colour))
+                << c.name << " at " << place.x() << "," << place.y() << ": got "
+                << image.pixelColor(place).name().toStdString() << ", expected "
+                << colour.name().toStdString();
+        }
+    }
+}
+
+// The GPU path asks for pictures as decoded: the shader turns them.
+TEST(PictureScalerTest, LeavesTheTurnToTheGpuWhenAskedAsDecoded)
+{
+    std::atomic<int> ready{0};
+    PictureScaler scaler(QImage::Format_RGBA8888, PictureScaler::Orientation::AsDecoded,
+                         [&] { ++ready; });
+    scaler.request(makeQuadrantFrame({AV_PIX_FMT_NV12, {320, 240}, AVCOL_SPC_BT709, true, 90}),
+                   {320, 240});
+    const QImage image = nextPicture(scaler, ready, 0);
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    for (const auto& [place, colour] : quadrantPlaces({320, 240}, 0))
+        EXPECT_TRUE(closeTo(image.pixelColor(place), colour)) << place.x() << "," << place.y();
+}
+
+// A picture handed out once is no longer new, also after a conversion of the
+// same frame at another size; a new frame is.
+TEST(PictureScalerTest, TellsWhetherTheFrameIsNew)
+{
+    std::atomic<int> ready{0};
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown,
+                         [&] { ++ready; });
+    const auto frame = makeQuadrantFrame({});
+    const auto firstDraw = [&] {
+        bool first = false;
+        scaler.withPicture(
+            [&](const PictureScaler::Picture& picture) { first = picture.firstDraw; });
+        return first;
+    };
+    scaler.request(frame, {320, 240});
+    nextPicture(scaler, ready, 0); // hands the picture out once
+    EXPECT_FALSE(firstDraw());
+    scaler.requestSize({640, 480});
+    EXPECT_EQ(nextPicture(scaler, ready, 1).size(), QSize(640, 480));
+    EXPECT_FALSE(firstDraw());
+    scaler.requestFrame(makeQuadrantFrame({}));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ready.load() == 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(firstDraw());
+}
+
+} // namespace
+} // namespace tarnview::media::test

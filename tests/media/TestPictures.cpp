@@ -1,0 +1,84 @@
+#include "TestPictures.h"
+
+#include <QPainter>
+
+#include <stdexcept>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tarnview::media::test {
+
+namespace {
+
+const QColor kQuadrantColours[4] = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0),
+                                    QColor(255, 255, 0)};
+
+int swsSpaceOf(AVColorSpace space)
+{
+    return space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+}
+
+} // namespace
+
+std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& spec)
+{
+    const int width = spec.size.width();
+    const int height = spec.size.height();
+    QImage source(spec.size, QImage::Format_RGB32);
+    QPainter painter(&source);
+    painter.fillRect(0, 0, width / 2, height / 2, kQuadrantColours[0]);
+    painter.fillRect(width / 2, 0, width - width / 2, height / 2, kQuadrantColours[1]);
+    painter.fillRect(0, height / 2, width / 2, height - height / 2, kQuadrantColours[2]);
+    painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2,
+                     kQuadrantColours[3]);
+    painter.end();
+
+    AVFramePtr picture(av_frame_alloc());
+    picture->format = spec.format;
+    picture->width = width;
+    picture->height = height;
+    if (av_frame_get_buffer(picture.get(), 0) < 0)
+        throw std::runtime_error("no memory for a test picture");
+    picture->colorspace = spec.tagged ? spec.encodedIn : AVCOL_SPC_UNSPECIFIED;
+    picture->color_range = AVCOL_RANGE_MPEG;
+
+    SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, spec.format,
+                                        SWS_POINT, nullptr, nullptr, nullptr);
+    if (!scaler)
+        throw std::runtime_error("libswscale cannot write the test picture's format");
+    const int* coefficients = sws_getCoefficients(swsSpaceOf(spec.encodedIn));
+    sws_setColorspaceDetails(scaler, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    const std::uint8_t* const planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(source.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler, planes, strides, 0, height, picture->data, picture->linesize);
+    sws_freeContext(scaler);
+
+    auto frame = std::make_shared<VideoFrame>();
+    frame->picture = std::move(picture);
+    frame->rotation = spec.rotation;
+    const bool sideways = spec.rotation == 90 || spec.rotation == 270;
+    frame->displaySize = sideways ? VideoSize{height, width} : VideoSize{width, height};
+    return frame;
+}
+
+std::vector<std::pair<QPoint, QColor>> quadrantPlaces(QSize shown, int rotation)
+{
+    // The quadrant of the upright picture that lands in each quarter of the
+    // screen (top-left, top-right, bottom-left, bottom-right) after a
+    // clockwise turn.
+    constexpr int kOrders[4][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+    const int* order = kOrders[(rotation / 90) % 4];
+    const int w = shown.width();
+    const int h = shown.height();
+    const QPoint middles[4] = {
+        {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    std::vector<std::pair<QPoint, QColor>> places;
+    for (int i = 0; i < 4; ++i)
+        places.emplace_back(middles[i], kQuadrantColours[order[i]]);
+    return places;
+}
+
+} // namespace tarnview::media::test
