@@ -70,6 +70,12 @@ std::optional<AudioRing::Microseconds> AudioRing::endTime() const
     return m_baseTime + durationOf(m_readSinceBase + m_frames);
 }
 
+std::size_t AudioRing::freeFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples.size() / m_channels - m_frames;
+}
+
 std::optional<AudioRing::Microseconds> AudioRing::frontTime() const
 {
     std::lock_guard lock(m_mutex);

@@ -31,6 +31,8 @@ public:
     void dropBefore(Microseconds time);
     void clear();
 
+    // Room left, for a producer that renders no more than fits.
+    std::size_t freeFrames() const;
     std::optional<Microseconds> frontTime() const;
     // The time just after the newest frame.
     std::optional<Microseconds> endTime() const;
