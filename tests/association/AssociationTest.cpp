@@ -277,7 +277,9 @@ TEST_F(Association, UntouchedShowingRewritesAllRows)
 
 TEST_F(Association, RootThatCannotBeOpenedIsReportedForEachRow)
 {
-    fs::create_directories(home.hivePath("classes-root.hive")); // cannot be read
+    // A link to itself cannot be read, also by root.
+    fs::create_directories(home.hivePath("classes-root.hive").parent_path());
+    fs::create_symlink("classes-root.hive", home.hivePath("classes-root.hive"));
     MessageBoxWatcher watcher;
     setBoxes({true, false, true, false, true});
     dialog.FormActivate(&dialog);
@@ -286,7 +288,7 @@ TEST_F(Association, RootThatCannotBeOpenedIsReportedForEachRow)
     dialog.FormClose(&dialog, action);
     const MessageBoxWatcher::Seen cantOpen{"SHIT!", "Can't open root", QMessageBox::NoIcon, 1};
     EXPECT_EQ(watcher.seen(), std::vector<MessageBoxWatcher::Seen>(12, cantOpen));
-    EXPECT_TRUE(fs::is_directory(home.hivePath("classes-root.hive")));
+    EXPECT_TRUE(fs::is_symlink(home.hivePath("classes-root.hive")));
 }
 
 // A refused write during the close keeps the dialog open with the error

@@ -325,7 +325,9 @@ namespace {
 TEST(HiveStorage, HiveThatCannotBeReadOpensNotEvenTheRoot)
 {
     TempConfigHome home;
-    fs::create_directories(home.hivePath("classes-root.hive")); // read() fails: EISDIR
+    // A link to itself: open() fails with ELOOP, also for root.
+    fs::create_directories(home.hivePath("classes-root.hive").parent_path());
+    fs::create_symlink("classes-root.hive", home.hivePath("classes-root.hive"));
     RegistryNotices::take();
 
     TRegistry registry;

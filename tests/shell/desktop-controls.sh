@@ -79,7 +79,7 @@ clip() { # name seconds size
         -c:v mpeg4 -q:v 3 -c:a libmp3lame -b:a 96k "$work/$1"
 }
 clip "first clip.avi" 10 320x240
-clip "zweiter Film ä.avi" 6 160x120
+clip "zweiter Film ä.avi" 6 400x300
 ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:duration=4" "$work/tone.wav"
 
 : >"$work/screensaver.log"
@@ -142,7 +142,7 @@ mpris play
 # OpenUri opens the file as File > Open does: the window takes the new
 # video's width (the caption goes on to show the mode, as after File > Open).
 mpris open "$work/zweiter Film ä.avi"
-eventually '[[ "$(window_width)" == 160 ]]' || fail "the window is $(window_width) wide, not the video's 160"
+eventually '[[ "$(window_width)" == 400 ]]' || fail "the window is $(window_width) wide, not the video's 400"
 [[ "$(mpris metadata xesam:title)" == "zweiter Film ä.avi" ]] ||
     fail "title $(mpris metadata xesam:title) after OpenUri"
 [[ "$(mpris status)" == Playing ]] || fail "status $(mpris status) after OpenUri"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +55,14 @@ std::filesystem::path mediaFolder()
 
 std::filesystem::path makeMedia(const std::string& name, const std::vector<std::string>& arguments)
 {
-    const auto path = mediaFolder() / name;
+    // Kept between runs under a name that carries the recipe, so that a clip
+    // made differently never stands in for the one asked for.
+    std::string recipe;
+    for (const auto& argument : arguments)
+        recipe += argument + '\n';
+    std::ostringstream prefix;
+    prefix << std::hex << std::hash<std::string>{}(recipe) << '-';
+    const auto path = mediaFolder() / (prefix.str() + name);
     if (std::filesystem::exists(path))
         return path;
     // Made under a name of this process and renamed, so that test processes
