@@ -23,11 +23,11 @@ int swsSpaceOf(AVColorSpace space)
 
 } // namespace
 
-std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& spec)
+std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& wanted)
 {
-    const int width = spec.size.width();
-    const int height = spec.size.height();
-    QImage source(spec.size, QImage::Format_RGB32);
+    const int width = wanted.size.width();
+    const int height = wanted.size.height();
+    QImage source(wanted.size, QImage::Format_RGB32);
     QPainter painter(&source);
     painter.fillRect(0, 0, width / 2, height / 2, kQuadrantColours[0]);
     painter.fillRect(width / 2, 0, width - width / 2, height / 2, kQuadrantColours[1]);
@@ -37,19 +37,19 @@ std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& spec)
     painter.end();
 
     AVFramePtr picture(av_frame_alloc());
-    picture->format = spec.format;
+    picture->format = wanted.format;
     picture->width = width;
     picture->height = height;
     if (av_frame_get_buffer(picture.get(), 0) < 0)
         throw std::runtime_error("no memory for a test picture");
-    picture->colorspace = spec.tagged ? spec.encodedIn : AVCOL_SPC_UNSPECIFIED;
+    picture->colorspace = wanted.tagged ? wanted.encodedIn : AVCOL_SPC_UNSPECIFIED;
     picture->color_range = AVCOL_RANGE_MPEG;
 
-    SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, spec.format,
+    SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, wanted.format,
                                         SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler)
         throw std::runtime_error("libswscale cannot write the test picture's format");
-    const int* coefficients = sws_getCoefficients(swsSpaceOf(spec.encodedIn));
+    const int* coefficients = sws_getCoefficients(swsSpaceOf(wanted.encodedIn));
     sws_setColorspaceDetails(scaler, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
     const std::uint8_t* const planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(source.bytesPerLine()), 0, 0, 0};
@@ -58,8 +58,8 @@ std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& spec)
 
     auto frame = std::make_shared<VideoFrame>();
     frame->picture = std::move(picture);
-    frame->rotation = spec.rotation;
-    const bool sideways = spec.rotation == 90 || spec.rotation == 270;
+    frame->rotation = wanted.rotation;
+    const bool sideways = wanted.rotation == 90 || wanted.rotation == 270;
     frame->displaySize = sideways ? VideoSize{height, width} : VideoSize{width, height};
     return frame;
 }

@@ -27,7 +27,7 @@ struct QuadrantPicture {
     bool tagged = true;
     int rotation = 0;
 };
-std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& spec);
+std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& wanted);
 
 // Where each quadrant's colour shows in a picture of size, turned clockwise
 // by rotation: the middle of each quarter of the screen.
