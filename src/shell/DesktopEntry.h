@@ -11,8 +11,8 @@ namespace DesktopEntry {
 // The desktop file ID the MIME defaults name.
 inline constexpr const char* kDesktopId = "tarnview.desktop";
 
-// One argument of an Exec key as the Desktop Entry Specification requires: quoted when it
-// holds a reserved character, with "%" doubled, and escaped once more as a
+// One argument of an Exec key as the Desktop Entry Specification requires:
+// quoted when it holds a reserved character, with "%" doubled, and escaped once more as a
 // string value, so that any path (blanks, quotes, "$", "`", "\", non-ASCII)
 // reaches the program unchanged. Raises Exception for text that is not UTF-8,
 // which a desktop entry cannot hold.
