@@ -20,22 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Waits up to 20 s for a visible window whose name matches; prints its id.
-wait_for_window() {
-    for _ in $(seq 1 400); do
-        if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n "$id" ]]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+source "$(dirname "$0")/e2e-lib.sh"
 
 wait_until_hidden() {
     for _ in $(seq 1 200); do
@@ -47,10 +32,6 @@ wait_until_hidden() {
 
 visible_count() {
     xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
-}
-
-pixel() {
-    convert "$1" -format "%[pixel:p{$2,$3}]" info:
 }
 
 hive=$XDG_CONFIG_HOME/tarnview/classes-root.hive

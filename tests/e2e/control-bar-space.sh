@@ -17,10 +17,7 @@ red=254,0,0
 blue=0,0,254
 green=0,254,0
 
-"$tarnview" "$work/clip.mp4" 2>"$work/stderr" &
-player=$!
-main=$(wait_for_windows 1) || fail "no main window"
-wait_for_width 320 || fail "the main window is $WIDTH wide, not 320"
+open_clip "$work/clip.mp4" 320
 picture_x=$((X + 160))
 picture_y=$((Y + HEIGHT - 44 - 120))
 # The control bar's seven buttons share the client width, below the seek bar.

@@ -11,10 +11,7 @@ source "$(dirname "$0")/lib.sh"
 red=254,0,0
 make_clip "$work/red clip.mp4" 320x240 20 red
 
-"$tarnview" "$work/red clip.mp4" 2>"$work/stderr" &
-player=$!
-main=$(wait_for_windows 1) || fail "no main window"
-wait_for_width 320 || fail "the main window is $WIDTH wide, not 320"
+open_clip "$work/red clip.mp4" 320
 picture_x=$((X + 160))
 picture_y=$((Y + HEIGHT - 44 - 120))
 

@@ -13,14 +13,7 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -s "$work/stderr" ]]; then
-        echo "--- the player's standard error:" >&2
-        tail -n 60 "$work/stderr" >&2
-    fi
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh"
 
 # Makes a clip with the ffmpeg tool, with a 440 Hz tone:
 # make_clip PATH WIDTHxHEIGHT SECONDS [COLOUR [FILTER]]
@@ -75,6 +68,16 @@ wait_for_width() {
         sleep 0.05
     done
     return 1
+}
+
+# Starts the player on a clip and waits for its one window to show it at the
+# given width: open_clip PATH WIDTH. Sets player, main, X, Y, WIDTH and HEIGHT.
+open_clip() {
+    local width=$2
+    "$tarnview" "$1" 2>"$work/stderr" &
+    player=$!
+    main=$(wait_for_windows 1) || fail "no main window"
+    wait_for_width "$width" || fail "the main window is $WIDTH wide, not $width"
 }
 
 # The colour of a pixel of the screen as "r,g,b" (0-255).

@@ -25,23 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/e2e-lib.sh"
 
-# Waits up to 30 s (the first MIDI file loads a soundfont) for a visible
-# window whose name matches; prints its id.
-wait_for_window() {
-    for _ in $(seq 1 600); do
-        if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n "$id" ]]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+# The first MIDI file loads a soundfont: its window may take up to 30 s.
+window_timeout=30
 
 # Sets X, Y, W, H to the window's place and size on the screen (the Qt
 # window: the menu bar above the client area).

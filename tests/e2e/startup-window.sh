@@ -15,26 +15,7 @@ XDG_CONFIG_HOME=$(mktemp -d)
 work=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME" "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Waits up to 20 s for a visible window whose name matches; prints its id.
-wait_for_window() {
-    for _ in $(seq 1 400); do
-        if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n "$id" ]]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-pixel() {
-    convert "$1" -format "%[pixel:p{$2,$3}]" info:
-}
+source "$(dirname "$0")/e2e-lib.sh"
 
 wait_for_exit() {
     for _ in $(seq 1 200); do

@@ -1,0 +1,32 @@
+# Small helpers shared by the end-to-end scripts; sourcing this file only
+# defines functions.
+
+# Ends the script as failed. When the script keeps the player's standard error
+# in "$work/stderr", its last lines are shown as well.
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -s "${work:-}/stderr" ]]; then
+        echo "--- the player's standard error:" >&2
+        tail -n 60 "$work/stderr" >&2
+    fi
+    exit 1
+}
+
+# Waits for a visible window whose name matches; prints its id. It waits up to
+# window_timeout seconds (20 unless the script sets it).
+wait_for_window() {
+    local id
+    for _ in $(seq 1 $((${window_timeout:-20} * 20))); do
+        if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The colour of a pixel of a picture file: pixel FILE X Y.
+pixel() {
+    convert "$1" -format "%[pixel:p{$2,$3}]" info:
+}
