@@ -90,9 +90,6 @@ eventually "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/f
     fail "the stand-in screen saver did not start"
 
 # --- a video from the command line ------------------------------------------
-# Without leak check: Mesa's software renderer may unload LLVM before the
-# check runs, and LLVM's own allocations then cannot be told from ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 "$tarnview" "$work/first clip.avi" 2>"$output/desktop-controls-stderr.txt" &
 player=$!
 eventually 'mpris status | grep -qx Playing' || fail "no player named tarnview on the bus"
