@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev libgl1-mesa-dri
     libxcb1-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg

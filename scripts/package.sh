@@ -3,6 +3,7 @@
 # Debian package there with CPack: build-package/tarnview_<version>_<arch>.deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 
 # Only what the package holds is built: the tests and benchmarks stay out.
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release \
