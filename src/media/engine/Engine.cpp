@@ -254,10 +254,15 @@ void Engine::halt()
         m_output->pause();
     parkWorkers();
     m_cache.setFrameLimit(kFrameCacheFrames);
+    const FramePtr frame = shown();
+    if (!frame || !wasPlaying)
+        return;
     // The picture may be a hair ahead of the clock (the audio output corrects
     // it in steps): playing stops no earlier than the picture shown.
-    if (const FramePtr frame = shown(); frame && wasPlaying)
-        m_positionMs = std::max(m_positionMs.load(), std::min(placeOf(*frame), length()).count());
+    m_positionMs = std::max(m_positionMs.load(), std::min(placeOf(*frame), length()).count());
+    // The few frames kept behind it would serve one step back, and the next
+    // would decode again; without them the first step back fills the cache.
+    m_cache.dropBefore(frame->time);
 }
 
 void Engine::seek(Milliseconds target)

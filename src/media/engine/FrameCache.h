@@ -35,6 +35,8 @@ public:
     // Takes effect at the next insert, so that the frames kept meanwhile can
     // still be shown.
     void setFrameLimit(std::size_t frames) { m_frameLimit = frames; }
+    // Forgets the frames before |time|.
+    void dropBefore(Microseconds time);
 
     // The frame on screen at |time| (the last one at or before it), when the
     // cache knows it for certain.

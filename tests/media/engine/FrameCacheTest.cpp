@@ -69,9 +69,9 @@ TEST(FrameCacheTest, StaysWithinItsFramesAndBytesKeepingFramesNearTheFocus)
     }
 }
 
-// Playing keeps a few frames; halting gives the full limit back. The frames
-// kept when the limit drops stay until the next insert: playing on after
-// steps back shows them.
+// Playing keeps a few frames; halting drops those behind the one shown and
+// gives the full limit back. The frames kept when the limit drops stay until
+// the next insert: playing on after steps back shows them.
 TEST(FrameCacheTest, AChangedFrameLimitAppliesFromTheNextInsert)
 {
     const std::size_t frameBytes = FrameCache::sizeOf(*makeFrame(0ms));
@@ -88,6 +88,11 @@ TEST(FrameCacheTest, AChangedFrameLimitAppliesFromTheNextInsert)
     EXPECT_EQ(cache.nextOf(360ms)->time, 400ms);
     EXPECT_EQ(cache.frameAt(280ms), nullptr);
     EXPECT_EQ(cache.span(*makeFrame(0ms)), 120ms);
+
+    cache.dropBefore(360ms);
+    EXPECT_EQ(cache.bytes(), frameBytes * 2);
+    EXPECT_EQ(cache.previousOf(360ms), nullptr);
+    EXPECT_EQ(cache.frameAt(370ms)->time, 360ms);
 
     cache.setFrameLimit(10);
     cache.setFocus(400ms);
