@@ -13,6 +13,10 @@ using namespace std::chrono_literals;
 // pictures at 4K decode it once for a dozen steps or more.
 constexpr std::size_t kFrameCacheFrames = 25;
 constexpr std::size_t kFrameCacheBytes = 256 * 1024 * 1024;
+// While playing, only the frames around the one shown: a step back right
+// after halting finds its frame there, and the first miss decodes the
+// stretch before it into the full cache.
+constexpr std::size_t kPlayingCacheFrames = 3;
 // A forward seek this short decodes on from the current picture rather than
 // from a keyframe (slow motion moves 50 ms, the seek bar's keys 100 ms).
 constexpr Microseconds kForwardDecodeLimit = 600ms;
@@ -229,6 +233,7 @@ void Engine::play()
         m_clock.start(start);
         m_playing = true;
     }
+    m_cache.setFrameLimit(kPlayingCacheFrames);
     if (m_output)
         m_output->start();
     m_gate.open();
@@ -248,10 +253,16 @@ void Engine::halt()
     if (m_output)
         m_output->pause();
     parkWorkers();
+    m_cache.setFrameLimit(kFrameCacheFrames);
+    const FramePtr frame = shown();
+    if (!frame || !wasPlaying)
+        return;
     // The picture may be a hair ahead of the clock (the audio output corrects
     // it in steps): playing stops no earlier than the picture shown.
-    if (const FramePtr frame = shown(); frame && wasPlaying)
-        m_positionMs = std::max(m_positionMs.load(), std::min(placeOf(*frame), length()).count());
+    m_positionMs = std::max(m_positionMs.load(), std::min(placeOf(*frame), length()).count());
+    // The few frames kept behind it would serve one step back, and the next
+    // would decode again; without them the first step back fills the cache.
+    m_cache.dropBefore(frame->time);
 }
 
 void Engine::seek(Milliseconds target)

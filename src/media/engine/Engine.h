@@ -90,7 +90,7 @@ private:
     DeviceListener& m_listener;
     MediaFile m_file;
     MediaLength m_length;
-    FrameCache m_cache;
+    FrameCache m_cache; // the video thread's while playing, else the controlling thread's
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<AudioDecoder> m_audio;
     PacketQueue m_videoPackets;

@@ -37,6 +37,14 @@ void FrameCache::setFocus(Microseconds time)
     m_focus = time;
 }
 
+void FrameCache::dropBefore(Microseconds time)
+{
+    const auto end = m_entries.lower_bound(time);
+    for (auto entry = m_entries.begin(); entry != end; ++entry)
+        m_bytes -= sizeOf(*entry->second.frame);
+    m_entries.erase(m_entries.begin(), end);
+}
+
 FrameCache::FramePtr FrameCache::frameAt(Microseconds time) const
 {
     auto after = m_entries.upper_bound(time);

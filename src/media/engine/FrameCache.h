@@ -32,6 +32,11 @@ public:
     // No frame follows the one at |time|.
     void markLast(Microseconds time);
     void setFocus(Microseconds time);
+    // Takes effect at the next insert, so that the frames kept meanwhile can
+    // still be shown.
+    void setFrameLimit(std::size_t frames) { m_frameLimit = frames; }
+    // Forgets the frames before |time|.
+    void dropBefore(Microseconds time);
 
     // The frame on screen at |time| (the last one at or before it), when the
     // cache knows it for certain.
@@ -55,7 +60,7 @@ private:
     FramePtr find(std::optional<Microseconds> time) const;
     void evict();
 
-    const std::size_t m_frameLimit;
+    std::size_t m_frameLimit;
     const std::size_t m_byteLimit;
     std::size_t m_bytes = 0;
     Microseconds m_focus{};

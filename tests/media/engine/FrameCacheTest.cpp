@@ -69,5 +69,41 @@ TEST(FrameCacheTest, StaysWithinItsFramesAndBytesKeepingFramesNearTheFocus)
     }
 }
 
+// Playing keeps a few frames; halting drops those behind the one shown and
+// gives the full limit back. The frames kept when the limit drops stay until
+// the next insert: playing on after steps back shows them.
+TEST(FrameCacheTest, AChangedFrameLimitAppliesFromTheNextInsert)
+{
+    const std::size_t frameBytes = FrameCache::sizeOf(*makeFrame(0ms));
+    FrameCache cache(10, frameBytes * 100);
+    cache.setFocus(360ms);
+    insertRun(cache, 0, 10); // 0 .. 360 ms
+    cache.setFrameLimit(3);
+    EXPECT_EQ(cache.bytes(), frameBytes * 10);
+    EXPECT_EQ(cache.nextOf(0ms)->time, 40ms);
+
+    cache.insert(makeFrame(400ms), 360ms);
+    EXPECT_EQ(cache.bytes(), frameBytes * 3);
+    EXPECT_EQ(cache.previousOf(360ms)->time, 320ms);
+    EXPECT_EQ(cache.nextOf(360ms)->time, 400ms);
+    EXPECT_EQ(cache.frameAt(280ms), nullptr);
+    EXPECT_EQ(cache.span(*makeFrame(0ms)), 120ms);
+
+    cache.dropBefore(360ms);
+    EXPECT_EQ(cache.bytes(), frameBytes * 2);
+    EXPECT_EQ(cache.previousOf(360ms), nullptr);
+    EXPECT_EQ(cache.frameAt(370ms)->time, 360ms);
+
+    cache.setFrameLimit(10);
+    cache.setFocus(400ms);
+    std::chrono::microseconds previous = 400ms;
+    for (int i = 11; i < 20; ++i) {
+        cache.insert(makeFrame(i * 40ms), previous);
+        previous = i * 40ms;
+    }
+    EXPECT_EQ(cache.bytes(), frameBytes * 10);
+    EXPECT_EQ(cache.span(*makeFrame(0ms)), 400ms);
+}
+
 } // namespace
 } // namespace tarnview::media
