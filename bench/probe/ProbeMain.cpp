@@ -9,10 +9,10 @@
 //
 // Everything else goes to standard error.
 
+#include "EndListener.h"
 #include "media/engine/Engine.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -23,31 +23,6 @@
 using namespace tarnview::media;
 
 namespace {
-
-class ProbeListener final : public DeviceListener {
-public:
-    void deviceReachedEnd() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_changed.notify_all();
-    }
-    void deviceFailed(MediaError error) override
-    {
-        std::cerr << "tarnview-probe: " << error.text() << '\n';
-        deviceReachedEnd();
-    }
-    void waitForEnd()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ended; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_ended = false;
-};
 
 // Keeps the last picture handed over; the device calls it before a seek or a
 // step returns, so the picture is ready to show when the command returns.
@@ -181,7 +156,7 @@ int main(int argc, char** argv)
                      "       tarnview-probe --control --start=SEC --paused=0|1 FILE\n";
         return 2;
     }
-    ProbeListener listener;
+    EndListener listener("tarnview-probe");
     ProbeSink sink; // outlives the device, which may still show a picture
     auto opened = Engine::open(options->file, listener, DeviceOptions{.silentAudio = true});
     if (auto* error = std::get_if<MediaError>(&opened)) {

@@ -10,12 +10,11 @@
 // The soundfont is $TARNVIEW_SOUNDFONT or the system's General MIDI one.
 // Errors go to standard error with exit code 1.
 
+#include "EndListener.h"
 #include "media/sequencer/Sequencer.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,31 +23,6 @@ using namespace tarnview::media;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchListener final : public DeviceListener {
-public:
-    void deviceReachedEnd() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_changed.notify_all();
-    }
-    void deviceFailed(MediaError error) override
-    {
-        std::cerr << "tarnview-midi-bench: " << error.text() << '\n';
-        deviceReachedEnd();
-    }
-    void waitForEnd()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ended; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_ended = false;
-};
 
 std::unique_ptr<MediaDevice> open(const std::string& file, DeviceListener& listener)
 {
@@ -68,7 +42,7 @@ double millisecondsSince(Clock::time_point start)
 
 int openTwice(const std::string& file)
 {
-    BenchListener listener;
+    EndListener listener("tarnview-midi-bench");
     double times[2] = {};
     for (double& time : times) {
         const auto start = Clock::now();
@@ -82,7 +56,7 @@ int openTwice(const std::string& file)
 
 int seekWhilePlaying(const std::string& file)
 {
-    BenchListener listener;
+    EndListener listener("tarnview-midi-bench");
     auto device = open(file, listener);
     if (!device)
         return 1;
@@ -96,7 +70,7 @@ int seekWhilePlaying(const std::string& file)
 
 int playToTheEnd(const std::string& file)
 {
-    BenchListener listener;
+    EndListener listener("tarnview-midi-bench");
     auto device = open(file, listener);
     if (!device)
         return 1;
