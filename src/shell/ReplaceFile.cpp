@@ -115,7 +115,10 @@ void ReplaceFile(const fs::path& path, const std::string& text, fs::perms mode)
         fail("replace", target, EISDIR);
     const mode_t wanted = exists ? (old.st_mode & 07777) : static_cast<mode_t>(mode);
 
-    std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string hiddenName = ".";
+    hiddenName += target.filename().string();
+    hiddenName += ".tmp-XXXXXX";
+    std::string temporary = (folder / hiddenName).string();
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
         fail("write into the folder", folder, errno);
