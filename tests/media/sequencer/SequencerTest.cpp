@@ -30,7 +30,7 @@ TEST(SequencerTest, SeeksLandExactlyAndClamp)
 {
     TempFolder folder;
     RecordingListener listener;
-    auto device = openOrFail(writeFile(folder / "notes.mid", pianoNotes(3)), listener);
+    auto device = openSongOrFail(writeFile(folder / "notes.mid", pianoNotes(3)), listener);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->length(), 3000ms);
     EXPECT_EQ(device->position(), 0ms);
@@ -61,7 +61,7 @@ TEST(SequencerTest, PlaysToTheEndWithOneNotice)
 {
     TempFolder folder;
     RecordingListener listener;
-    auto device = openOrFail(writeFile(folder / "notes.mid", pianoNotes(1)), listener);
+    auto device = openSongOrFail(writeFile(folder / "notes.mid", pianoNotes(1)), listener);
     ASSERT_TRUE(device);
     device->seek(600ms);
     device->play();
@@ -74,7 +74,7 @@ TEST(SequencerTest, PlaysToTheEndWithOneNotice)
     ASSERT_TRUE(listener.waitForEnds(2));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(listener.ends(), 2);
-    EXPECT_EQ(listener.failures(), 0);
+    EXPECT_TRUE(listener.failures().empty());
     // Back at the start it plays again.
     device->seek(700ms);
     device->play();
@@ -86,7 +86,7 @@ TEST(SequencerTest, PauseAndResumeKeepThePlace)
 {
     TempFolder folder;
     RecordingListener listener;
-    auto device = openOrFail(writeFile(folder / "notes.mid", pianoNotes(4)), listener);
+    auto device = openSongOrFail(writeFile(folder / "notes.mid", pianoNotes(4)), listener);
     ASSERT_TRUE(device);
     device->play();
     std::this_thread::sleep_for(400ms);

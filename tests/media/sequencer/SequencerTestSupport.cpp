@@ -6,38 +6,6 @@
 
 namespace tarnview::media::test {
 
-void RecordingListener::deviceReachedEnd()
-{
-    std::lock_guard lock(m_mutex);
-    ++m_ends;
-    m_changed.notify_all();
-}
-
-void RecordingListener::deviceFailed(MediaError)
-{
-    std::lock_guard lock(m_mutex);
-    ++m_failures;
-    m_changed.notify_all();
-}
-
-bool RecordingListener::waitForEnds(int count)
-{
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_ends >= count; });
-}
-
-int RecordingListener::ends() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_ends;
-}
-
-int RecordingListener::failures() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_failures;
-}
-
 void ListeningOutput::start()
 {
     std::lock_guard lock(m_mutex);
@@ -80,7 +48,7 @@ std::filesystem::path systemSoundFont()
     return Sequencer::chosenSoundFont();
 }
 
-std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, DeviceListener& listener)
+std::unique_ptr<MediaDevice> openSongOrFail(const std::filesystem::path& path, DeviceListener& listener)
 {
     auto opened =
         Sequencer::open(path, listener, DeviceOptions{.silentAudio = true}, systemSoundFont());

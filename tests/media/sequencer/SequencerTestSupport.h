@@ -1,8 +1,9 @@
 #pragma once
 
-// What the sequencer tests share: a listener that records notices, an audio
-// output the test drains itself, and opening a song that must open.
+// What the sequencer tests share beside the engine tests' recording listener:
+// an audio output the test drains itself, and opening a song that must open.
 
+#include "EngineTestSupport.h"
 #include "MidiBytes.h"
 #include "media/sequencer/Sequencer.h"
 
@@ -10,24 +11,6 @@
 #include <mutex>
 
 namespace tarnview::media::test {
-
-class RecordingListener final : public DeviceListener {
-public:
-    void deviceReachedEnd() override;
-    void deviceFailed(MediaError error) override;
-
-    // Waits (a generous while at most, so a fault fails instead of hanging)
-    // until |count| ends have been reported.
-    bool waitForEnds(int count);
-    int ends() const;
-    int failures() const;
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_ends = 0;
-    int m_failures = 0;
-};
 
 // An output that takes samples only when the test asks, like a sound card
 // that takes none while paused.
@@ -57,7 +40,7 @@ struct ListenedDevice {
 };
 
 std::filesystem::path systemSoundFont();
-std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
+std::unique_ptr<MediaDevice> openSongOrFail(const std::filesystem::path& path,
                                         DeviceListener& listener);
 ListenedDevice openListened(const std::filesystem::path& path, DeviceListener& listener);
 
