@@ -44,18 +44,30 @@ unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
 if ((window_manager)); then
-    # A private configuration folder keeps the user's openbox settings out.
+    # A private configuration folder keeps the user's openbox settings out,
+    # and holds the manager's log for when it fails.
     manager_config=$(mktemp -d)
-    XDG_CONFIG_HOME=$manager_config openbox --sm-disable >/dev/null 2>&1 &
-    manager=$!
-    # The manager announces itself on the root window once it manages the
-    # screen; a machine busy with parallel builds can take many seconds.
-    for _ in $(seq 1 600); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
+    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    # A manager that exits before it manages the screen is started again; a
+    # machine busy with parallel builds can take many seconds to start one.
+    for attempt in 1 2 3; do
+        XDG_CONFIG_HOME=$manager_config XDG_CACHE_HOME=$manager_config \
+            openbox --sm-disable >>"$manager_config/log" 2>&1 &
+        manager=$!
+        for _ in $(seq 1 400); do
+            managed && break
+            kill -0 "$manager" 2>/dev/null || break
+            sleep 0.05
+        done
+        managed && break
+        echo "with-xvfb: openbox attempt $attempt failed" >&2
+        kill "$manager" 2>/dev/null || true
+        wait "$manager" 2>/dev/null || true
+        manager=
     done
-    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        echo "with-xvfb: openbox did not start" >&2
+    if ! managed; then
+        echo "with-xvfb: openbox did not start; its log:" >&2
+        cat "$manager_config/log" >&2 || true
         exit 1
     fi
 fi
