@@ -52,6 +52,10 @@ public:
     virtual void showFrame(std::shared_ptr<const VideoFrame> frame) = 0;
     // A frame the device decoded but passed over, being late for it.
     virtual void frameDropped() {}
+    // Whether the frame given last has reached the screen (true when nothing
+    // will draw it). Playing waits a moment for it, so that a window still
+    // being mapped does not miss the first frames.
+    virtual bool pictureOnScreen() const { return true; }
 };
 
 // Hears what happens on a device's own threads. Called on those threads; an

@@ -18,6 +18,11 @@ std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, PlaybackClock& c
 
 void AudioOutput::render(float* out, std::size_t frames, std::chrono::microseconds latency)
 {
+    if (m_clock.held()) {
+        // Sound waits with the clock for the picture.
+        std::fill(out, out + frames * m_ring.channels(), 0.0f);
+        return;
+    }
     const auto read = m_ring.read(out, frames);
     if (read.frames > 0)
         m_clock.sync(read.time - latency, std::chrono::steady_clock::now());

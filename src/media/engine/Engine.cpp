@@ -50,6 +50,10 @@ constexpr Microseconds kIdlePoll = 40ms;
 // The longest the video thread sleeps before it reads the clock again, which
 // the audio output may have corrected meanwhile.
 constexpr Microseconds kClockPoll = 50ms;
+// How long playing waits for the shown picture to reach the screen (a window
+// being mapped) before the clock runs, and how often it looks.
+constexpr auto kScreenWait = 400ms;
+constexpr Microseconds kScreenPoll = 2ms;
 
 Milliseconds toMilliseconds(Microseconds time)
 {
@@ -231,6 +235,8 @@ void Engine::play()
         m_videoReported = false;
         m_audioReported = false;
         m_clock.start(start);
+        if (m_video && !pictureOnScreen())
+            m_clock.hold(std::chrono::steady_clock::now() + kScreenWait);
         m_playing = true;
     }
     m_cache.setFrameLimit(kPlayingCacheFrames);
@@ -576,6 +582,12 @@ void Engine::show(const FramePtr& frame)
         m_sink->showFrame(frame);
 }
 
+bool Engine::pictureOnScreen() const
+{
+    std::lock_guard lock(m_sinkMutex);
+    return !m_sink || m_sink->pictureOnScreen();
+}
+
 Engine::FramePtr Engine::shown() const
 {
     std::lock_guard lock(m_sinkMutex);
@@ -761,6 +773,13 @@ void Engine::audioStep()
 bool Engine::waitForClock(Microseconds time)
 {
     for (;;) {
+        if (m_clock.held()) {
+            if (pictureOnScreen())
+                m_clock.release();
+            else if (!m_gate.sleepFor(kScreenPoll))
+                return false;
+            continue;
+        }
         const Microseconds early = time - m_clock.now();
         if (early <= 0us)
             return m_gate.isOpen();

@@ -84,6 +84,7 @@ private:
     void videoStep();
     void audioStep();
     bool waitForClock(Microseconds time);
+    bool pictureOnScreen() const;
     void runWorker(void (Engine::*work)());
 
     const std::filesystem::path m_path;

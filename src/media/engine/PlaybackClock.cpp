@@ -11,11 +11,49 @@ void PlaybackClock::start(Microseconds mediaTime)
     m_startTime = mediaTime;
     m_lastRead = mediaTime;
     m_setAt = std::chrono::steady_clock::now();
+    m_heldUntil.reset();
+}
+
+void PlaybackClock::hold(SteadyTime deadline)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldUntil = deadline;
+}
+
+void PlaybackClock::release()
+{
+    const auto steadyNow = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_mutex);
+    if (heldAt(steadyNow)) {
+        m_heldUntil.reset();
+        m_setAt = steadyNow;
+    }
+}
+
+bool PlaybackClock::held() const
+{
+    const auto steadyNow = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_mutex);
+    return heldAt(steadyNow);
+}
+
+// A hold past its deadline ends as if released then.
+bool PlaybackClock::heldAt(SteadyTime steadyNow) const
+{
+    if (!m_heldUntil)
+        return false;
+    if (steadyNow < *m_heldUntil)
+        return true;
+    m_setAt = *m_heldUntil;
+    m_heldUntil.reset();
+    return false;
 }
 
 void PlaybackClock::sync(Microseconds mediaTime, SteadyTime at)
 {
     std::lock_guard lock(m_mutex);
+    if (heldAt(at))
+        return;
     m_mediaTime = std::max(mediaTime, m_startTime);
     m_setAt = at;
 }
@@ -24,6 +62,8 @@ PlaybackClock::Microseconds PlaybackClock::now() const
 {
     const auto steadyNow = std::chrono::steady_clock::now();
     std::lock_guard lock(m_mutex);
+    if (heldAt(steadyNow))
+        return m_lastRead;
     m_lastRead = std::max(
         m_lastRead, m_mediaTime + std::chrono::duration_cast<Microseconds>(steadyNow - m_setAt));
     return m_lastRead;

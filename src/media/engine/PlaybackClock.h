@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 namespace tarnview::media {
 
@@ -9,22 +10,31 @@ namespace tarnview::media {
 // where play() started it, corrected by the audio output whenever it hands
 // samples to the device, so that audio is the master while it plays. It never
 // reads earlier than it read before: a correction back makes it wait.
+// A clock can be held where it starts, for the picture to reach the screen
+// first: it runs on from release(), or from the hold's deadline.
 class PlaybackClock {
 public:
     using Microseconds = std::chrono::microseconds;
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     void start(Microseconds mediaTime);
+    // After start(): stands still until release() or until |deadline|.
+    void hold(SteadyTime deadline);
+    void release();
+    bool held() const;
     // The audio output: the sample of |mediaTime| is heard at |at|.
     void sync(Microseconds mediaTime, SteadyTime at);
     Microseconds now() const;
 
 private:
+    bool heldAt(SteadyTime steadyNow) const; // with m_mutex held
+
     mutable std::mutex m_mutex;        // leaf lock, held for a few instructions
     Microseconds m_mediaTime{};        // guarded by m_mutex
-    SteadyTime m_setAt{};              // guarded by m_mutex
+    mutable SteadyTime m_setAt{};      // guarded by m_mutex
     Microseconds m_startTime{};        // guarded by m_mutex; the clock never reads earlier
     mutable Microseconds m_lastRead{}; // guarded by m_mutex: ...nor than this
+    mutable std::optional<SteadyTime> m_heldUntil; // guarded by m_mutex
 };
 
 } // namespace tarnview::media

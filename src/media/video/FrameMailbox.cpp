@@ -53,11 +53,22 @@ void FrameMailbox::setReceiver(QObject* receiver)
     m_repaintPosted = false;
 }
 
-void FrameMailbox::setForwarder(Forwarder forwarder)
+bool FrameMailbox::pictureOnScreen() const
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_picture)
+        return true;
+    if (m_forwarder)
+        return !m_forwardedDrawn || m_forwardedDrawn();
+    return !m_receiver || m_taken;
+}
+
+void FrameMailbox::setForwarder(Forwarder forwarder, std::function<bool()> drawn)
 {
     Forwarder replaced;
     const std::lock_guard lock(m_mutex);
     replaced = std::exchange(m_forwarder, std::move(forwarder));
+    m_forwardedDrawn = m_forwarder ? std::move(drawn) : nullptr;
     if (m_forwarder && m_picture) {
         m_forwarder(m_picture);
         m_taken = true;

@@ -30,6 +30,7 @@ public:
     // still on its way.
     void showFrame(std::shared_ptr<const VideoFrame> frame) override;
     void frameDropped() override;
+    bool pictureOnScreen() const override;
 
     // GUI thread. The surface takes the picture when it draws; taking it also
     // lets the next frame post a new request.
@@ -40,8 +41,10 @@ public:
     // GUI thread: instead of a receiver, a function that takes each picture
     // as it comes, on the device's thread under the mailbox's lock (so it
     // must only queue), beginning with the picture there now; empty for none.
+    // drawn tells, on a device's thread, whether the surface has put the last
+    // picture it was given on the screen.
     using Forwarder = std::function<void(std::shared_ptr<const VideoFrame>)>;
-    void setForwarder(Forwarder forwarder);
+    void setForwarder(Forwarder forwarder, std::function<bool()> drawn = {});
     void clear();
 
 private:
@@ -50,6 +53,7 @@ private:
     bool m_taken = false;                        // guarded by m_mutex; m_picture went to a surface
     QObject* m_receiver = nullptr;               // guarded by m_mutex
     Forwarder m_forwarder;                       // guarded by m_mutex
+    std::function<bool()> m_forwardedDrawn;      // guarded by m_mutex
     bool m_repaintPosted = false;                // guarded by m_mutex
 };
 

@@ -74,6 +74,12 @@ void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optiona
     m_wake.notify_one();
 }
 
+bool PictureScaler::latestDrawn() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_pending && m_frontDrawn && m_frontFrame == m_wanted.frame;
+}
+
 void PictureScaler::run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {

@@ -56,6 +56,9 @@ public:
     // Any thread: the frame asked for last, at size.
     void requestSize(QSize size);
 
+    // Any thread: whether the frame asked for last has been handed to draw.
+    bool latestDrawn() const;
+
     // The drawing thread: calls draw(Picture) with the latest finished picture,
     // which the worker leaves alone meanwhile.
     template <class Draw> void withPicture(Draw&& draw)
@@ -81,7 +84,7 @@ private:
     const Orientation m_orientation;
     const std::function<void()> m_pictureReady;
 
-    std::mutex m_mutex; // leaf lock
+    mutable std::mutex m_mutex; // leaf lock
     std::condition_variable_any m_wake;
     Request m_wanted;                               // guarded by m_mutex
     bool m_pending = false;                         // guarded by m_mutex; m_wanted not yet begun

@@ -19,9 +19,9 @@ RasterVideoSurface::RasterVideoSurface(QWidget& parent, FrameMailbox& pictures)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Pictures go from the device's thread straight to the worker: a busy
     // GUI thread delays only the copy to the screen.
-    m_pictures.setForwarder([this](std::shared_ptr<const VideoFrame> frame) {
-        m_scaler.requestFrame(std::move(frame));
-    });
+    m_pictures.setForwarder(
+        [this](std::shared_ptr<const VideoFrame> frame) { m_scaler.requestFrame(std::move(frame)); },
+        [this] { return m_scaler.latestDrawn(); });
 }
 
 RasterVideoSurface::~RasterVideoSurface()

@@ -50,6 +50,31 @@ TEST(EnginePlayTest, PlaysToTheEndOnceAndStopsThere)
     }
 }
 
+TEST(EnginePlayTest, WaitsForThePictureToReachTheScreenBeforeTheClockRuns)
+{
+    // A window still being mapped has not drawn the first picture: playing
+    // must not run on without it, but must not wait for ever either.
+    for (const bool drawnLater : {true, false}) {
+        SCOPED_TRACE(drawnLater ? "drawn later" : "never drawn");
+        RecordingListener listener;
+        RecordingSink sink;
+        auto device = openOrFail(videoWithSound(1.0), listener);
+        ASSERT_TRUE(device);
+        device->setVideoSink(&sink);
+        device->seek(500ms);
+        sink.setOnScreen(false);
+        device->play();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(device->position(), 500ms);
+        EXPECT_EQ(sink.shownTime(), 480'000);
+        if (drawnLater)
+            sink.setOnScreen(true);
+        ASSERT_TRUE(listener.waitForEnds(1));
+        EXPECT_EQ(device->position(), device->length());
+        device->setVideoSink(nullptr);
+    }
+}
+
 TEST(EnginePlayTest, PlaysThroughTheAudioDeviceOrSilentlyWithoutOne)
 {
     // Machines without a sound card (CI) get the silent output: not an error.

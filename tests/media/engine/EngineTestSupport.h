@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,9 @@ private:
 class RecordingSink final : public VideoSink {
 public:
     void showFrame(std::shared_ptr<const VideoFrame> frame) override;
+    // What the sink answers when asked whether its picture is on the screen.
+    bool pictureOnScreen() const override { return m_onScreen.load(); }
+    void setOnScreen(bool onScreen) { m_onScreen = onScreen; }
     // Time of the picture on screen, in microseconds; -1 for none.
     int64_t shownTime() const;
     int shownRotation() const;
@@ -42,6 +46,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const VideoFrame> m_frame;
+    std::atomic<bool> m_onScreen{true};
 };
 
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
