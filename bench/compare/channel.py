@@ -9,6 +9,10 @@ class BenchError(Exception):
     """A problem that makes the figures meaningless: the run stops with this message."""
 
 
+class NotTaken(BenchError):
+    """A player answered nothing to an operation it does not carry out on this file."""
+
+
 class LineReader:
     """Reads whole lines from a file descriptor without ever blocking past a deadline."""
 

@@ -6,6 +6,8 @@ import time
 from dataclasses import dataclass, field
 from typing import Callable
 
+from .channel import NotTaken
+
 # Goals for tarnview / mpv; a figure not listed aims at 1.0.
 GOALS = {"seek50_ms": 0.1, "backstep_ms": 0.1, "step_ms": 0.25, "seekbar_ms": 0.3,
          "seek50_ms_mpg": 0.25, "backstep_ms_mpg": 0.25, "step_ms_mpg": 0.25,
@@ -77,6 +79,7 @@ class Tally:
     exact: int = 0
     landings: int = 0
     misses: list = field(default_factory=list)
+    not_taken: str = ""  # why the player could not do the figure's operation, if it could not
 
     def land(self, pts, expected, frames, what):
         self.landings += 1
@@ -111,6 +114,10 @@ def run_control_figure(figure, players, media, rounds, count, seed, gap, starts,
                                          frames, f"{figure.name}: opening at {figure.start}")
                 _run_operations(player, session, operations, figure, frames, gap,
                                 tallies[player.name])
+            except NotTaken as error:
+                session.abandon()
+                tallies[player.name].not_taken = str(error)
+                continue
             except BaseException:
                 session.abandon()
                 raise

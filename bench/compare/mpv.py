@@ -5,7 +5,7 @@ import socket
 import subprocess
 import time
 
-from .channel import BenchError, LineReader
+from .channel import BenchError, LineReader, NotTaken
 from .process import Child, run_measured
 
 # Null outputs and precise seeks, nothing from the user's configuration.
@@ -82,8 +82,11 @@ class MpvSession:
         before = self._ipc.request("get_property", "time-pos")
         start = time.perf_counter()
         self._ipc.send("frame-step")
-        message = self._ipc.wait(lambda m: _is_time_pos(m) and m.get("data") is not None
-                                 and abs(m["data"] - before) > 1e-6, ANSWER_TIMEOUT)
+        try:
+            message = self._ipc.wait(lambda m: _is_time_pos(m) and m.get("data") is not None
+                                     and abs(m["data"] - before) > 1e-6, ANSWER_TIMEOUT)
+        except BenchError as error:
+            raise NotTaken(f"mpv's frame-step left time-pos at {before}") from error
         return time.perf_counter() - start, message["data"]
 
     def close(self):

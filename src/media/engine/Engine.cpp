@@ -31,6 +31,9 @@ constexpr Microseconds kSeekBackStep = 1s;
 constexpr int kMaxFramesPassedOver = 4;
 // Steps longer than this (a second at 25 fps) go by time, not frame by frame.
 constexpr int kLongStepFrames = 25;
+// Frames decoded past the one shown while halted, for the next steps and
+// short seeks forward.
+constexpr int kLookAheadFrames = 4;
 // Packets the demuxer reads ahead: this much time of each stream...
 constexpr Microseconds kReadAhead = 1s;
 // ...or this many bytes of one stream, or of both together.
@@ -293,6 +296,7 @@ void Engine::seek(Milliseconds target)
         place = std::min(place, length());
     settleAudioAt(Microseconds{place});
     m_positionMs = place.count();
+    lookAhead();
 }
 
 void Engine::step(int frames)
@@ -325,6 +329,7 @@ void Engine::step(int frames)
     const Milliseconds place = std::min(placeOf(*current), length());
     settleAudioAt(Microseconds{place});
     m_positionMs = place.count();
+    lookAhead();
 }
 
 void Engine::setVideoSink(VideoSink* sink)
@@ -345,6 +350,24 @@ void Engine::parkWorkers()
     });
     m_videoPackets.interrupt(false);
     m_audioPackets.interrupt(false);
+    m_lookingAhead = false;
+}
+
+// While halted, the video thread decodes the few frames after the one shown
+// into the cache, so that a step or a short seek forward finds them ready.
+// It goes on from where the decoder stands, and only when that is the shown
+// frame or a little past it; the next command parks it like any worker.
+void Engine::lookAhead()
+{
+    const FramePtr current = shown();
+    if (!m_video || !current)
+        return;
+    const FramePtr& decoded = m_video->previous();
+    m_lookAheadUntil = current->time + m_video->frameDuration() * kLookAheadFrames;
+    if (!decoded || decoded->time < current->time || decoded->time >= m_lookAheadUntil)
+        return;
+    m_lookingAhead = true;
+    m_gate.open();
 }
 
 // The frame at |target|, decoded on from the current picture when that is
@@ -647,7 +670,7 @@ void Engine::runWorker(void (Engine::*work)())
 
 void Engine::demuxStep()
 {
-    if (m_demuxEnded) {
+    if (m_demuxEnded || m_lookingAhead) {
         m_gate.waitUntilClosed();
         return;
     }
@@ -670,6 +693,10 @@ void Engine::demuxStep()
 
 void Engine::videoStep()
 {
+    if (m_lookingAhead) {
+        lookAheadStep();
+        return;
+    }
     if (m_videoReported) {
         m_gate.waitUntilClosed();
         return;
@@ -729,6 +756,10 @@ void Engine::videoStep()
 
 void Engine::audioStep()
 {
+    if (m_lookingAhead) {
+        m_gate.waitUntilClosed();
+        return;
+    }
     if (!m_audioChunks.empty()) {
         const bool whole = m_placer->place(m_audioChunks.front());
         m_audioTakenUntil = std::max(m_audioTakenUntil, m_placer->end());
@@ -767,6 +798,21 @@ void Engine::audioStep()
     }
     for (auto& chunk : chunks)
         m_audioChunks.push_back(std::move(chunk));
+}
+
+// Reads on the controlling thread's way (the demuxer thread stands still).
+void Engine::lookAheadStep()
+{
+    const FramePtr& decoded = m_video->previous();
+    if (decoded && decoded->time >= m_lookAheadUntil) {
+        m_gate.waitUntilClosed();
+        return;
+    }
+    if (m_video->peek([this] { return videoPacketNow(); }).status != VideoDecoder::Status::Frame) {
+        m_gate.waitUntilClosed(); // the end, a fault or a command: positioning will see
+        return;
+    }
+    m_video->take();
 }
 
 // Sleeps until the clock reaches |time|; false when the gate closed first.

@@ -57,6 +57,7 @@ private:
 
     // Controlling thread, workers parked.
     void parkWorkers();
+    void lookAhead();
     FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan);
     FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan);
     FramePtr decodeForwardTo(Microseconds target);
@@ -83,6 +84,7 @@ private:
     void demuxStep();
     void videoStep();
     void audioStep();
+    void lookAheadStep();
     bool waitForClock(Microseconds time);
     bool pictureOnScreen() const;
     void runWorker(void (Engine::*work)());
@@ -119,6 +121,8 @@ private:
     bool m_videoReported = false;                  // video thread
     int m_framesPassedOver = 0;                    // video thread: late frames in a row
     bool m_replayFromCache = false;                // video thread: shows cached frames first
+    bool m_lookingAhead = false;                   // set while parked: the gate is open to decode ahead
+    Microseconds m_lookAheadUntil{};               // controlling thread, then video thread
     std::deque<AudioDecoder::Chunk> m_audioChunks; // audio thread: decoded, not in the ring
     Microseconds m_audioTakenUntil{};              // audio thread: sound before it is gone
     bool m_audioInputEnded = false;                // audio thread
