@@ -147,7 +147,7 @@ int TMediaPlayer::Position() const
 void TMediaPlayer::SetPosition(int position)
 {
     const NoticeRequest request = takeNotifyRequest();
-    transport().seek(Milliseconds{std::max(position, 0)}, request);
+    transport().seek(Milliseconds{position}, request);
 }
 
 int TMediaPlayer::Length() const

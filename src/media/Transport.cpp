@@ -1,7 +1,5 @@
 #include "media/Transport.h"
 
-#include <algorithm>
-
 namespace tarnview::media {
 
 Transport::Transport(std::unique_ptr<MediaDevice> device,
@@ -58,9 +56,8 @@ void Transport::stop(NoticeRequest request)
 
 void Transport::seek(Milliseconds target, NoticeRequest request)
 {
-    const Milliseconds place = std::clamp(target, Milliseconds{0}, m_device->length());
-    m_device->seek(place);
-    enter(stoppedAt(place), nvSuperseded);
+    m_device->seek(target);
+    enter(stoppedAt(m_device->position()), nvSuperseded);
     completed(request, false);
 }
 

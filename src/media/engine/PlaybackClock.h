@@ -12,12 +12,16 @@ namespace tarnview::media {
 class PlaybackClock {
 public:
     using Microseconds = std::chrono::microseconds;
+    using Milliseconds = std::chrono::milliseconds;
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     void start(Microseconds mediaTime);
     // The audio output: the sample of |mediaTime| is heard at |at|.
     void sync(Microseconds mediaTime, SteadyTime at);
     Microseconds now() const;
+    // now() in whole milliseconds, held within 0..length: the clock runs on a
+    // little past the end before playing stops.
+    Milliseconds place(Milliseconds length) const;
 
 private:
     mutable std::mutex m_mutex;        // leaf lock, held for a few instructions
