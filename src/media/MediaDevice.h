@@ -59,7 +59,7 @@ public:
 };
 
 // Hears what happens on a device's own threads. Called on those threads; an
-// implementation only queues (TMediaPlayer posts an event to the GUI thread)
+// implementation only queues (TMediaPlayer posts a call to the GUI thread)
 // and never calls back into the device.
 class DeviceListener {
 public:

@@ -1,16 +1,10 @@
 #include "media/TMediaPlayer.h"
 
-#include "media/DeviceReportEvent.h"
-#include "media/DeviceReportPoster.h"
-#include "media/EventReceiver.h"
 #include "media/MediaButtonBar.h"
-#include "media/NoticeEvent.h"
 #include "media/Transport.h"
 #include "media/video/VideoSurface.h"
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -23,19 +17,33 @@ constexpr int kDefaultHeight = 30;
 
 } // namespace
 
-// The listener goes after the device it listens to.
-struct TMediaPlayer::OpenDevice {
-    std::unique_ptr<DeviceReportPoster> reports;
-    std::unique_ptr<Transport> transport;
+// The open device and the reports it makes on its own threads, which run on
+// the GUI thread later. Its queue goes with it, so a report from a device
+// closed since never arrives.
+struct TMediaPlayer::OpenDevice final : DeviceListener {
+    explicit OpenDevice(TMediaPlayer& owner) : control(owner) {}
+
+    void deviceReachedEnd() override
+    {
+        reports.post([this] { transport->reachedEnd(); });
+    }
+    void deviceFailed(MediaError error) override
+    {
+        reports.post([this, error = std::move(error)] {
+            control.m_errorMessage = error.text();
+            transport->failed();
+        });
+    }
+
+    TMediaPlayer& control;
+    GuiCallQueue reports;
+    std::unique_ptr<Transport> transport; // after the queue: the device goes first
 };
 
 TMediaPlayer::TMediaPlayer(TWinControl* parent) : TMediaPlayer(parent, new MediaButtonBar) {}
 
 TMediaPlayer::TMediaPlayer(TWinControl* parent, MediaButtonBar* bar)
-    : TWinControl(parent, bar), m_bar(bar),
-      m_receiver(
-          std::make_unique<EventReceiver>([this](QEvent& event) { return handleEvent(event); })),
-      m_factory(DeviceFactory::standard())
+    : TWinControl(parent, bar), m_bar(bar), m_factory(DeviceFactory::standard())
 {
     m_bar->onButtonClicked = [this](TMPBtnType button) {
         DispatchEvent([this, button] { buttonClicked(button); });
@@ -55,19 +63,18 @@ void TMediaPlayer::Open()
 {
     const NoticeRequest request = takeNotifyRequest();
     closeDevice();
-    auto reports = std::make_unique<DeviceReportPoster>(*m_receiver, ++m_generation);
-    auto device = m_factory.open(std::filesystem::path(m_fileName), *reports);
+    auto open = std::make_unique<OpenDevice>(*this);
+    auto device = m_factory.open(std::filesystem::path(m_fileName), *open);
     if (const auto* error = std::get_if<MediaError>(&device)) {
         if (request.value_or(false))
             postNotice(nvFailure);
         m_errorMessage = error->text();
         throw Exception(m_errorMessage);
     }
-    m_open = std::make_unique<OpenDevice>(OpenDevice{
-        std::move(reports),
-        std::make_unique<Transport>(std::move(std::get<0>(device)),
-                                    static_cast<TransportObserver&>(*this)),
-    });
+    open->transport = std::make_unique<Transport>(
+        std::move(std::get<0>(device)), [this](TMPNotifyValues value) { postNotice(value); },
+        [this] { refreshButtons(); });
+    m_open = std::move(open);
     MediaDevice& opened = m_open->transport->device();
     m_frameCount = static_cast<int>(opened.length().count() / 10);
     if (opened.hasVideo()) {
@@ -140,7 +147,7 @@ int TMediaPlayer::Position() const
 void TMediaPlayer::SetPosition(int position)
 {
     const NoticeRequest request = takeNotifyRequest();
-    transport().seek(Milliseconds{std::max(position, 0)}, request);
+    transport().seek(Milliseconds{position}, request);
 }
 
 int TMediaPlayer::Length() const
@@ -331,35 +338,11 @@ void TMediaPlayer::refreshButtons()
     m_bar->setEnabledButtons(EnabledButtons());
 }
 
-bool TMediaPlayer::handleEvent(QEvent& event)
-{
-    if (event.type() == NoticeEvent::kType) {
-        m_notifyValue = static_cast<NoticeEvent&>(event).value();
-        if (OnNotify)
-            DispatchEvent([this] { OnNotify(this); });
-        return true;
-    }
-    if (event.type() == DeviceReportEvent::kType) {
-        const auto& report = static_cast<DeviceReportEvent&>(event);
-        if (!m_open || report.generation() != m_generation)
-            return true; // from a device closed since
-        if (report.kind() == DeviceReportEvent::Kind::ReachedEnd) {
-            m_open->transport->reachedEnd();
-        } else {
-            m_errorMessage = report.error().text();
-            m_open->transport->failed();
-        }
-        return true;
-    }
-    return false;
-}
-
 void TMediaPlayer::postNotice(TMPNotifyValues value)
 {
-    QCoreApplication::postEvent(m_receiver.get(), new NoticeEvent(value));
-}
-
-void TMediaPlayer::modeChanged()
-{
-    refreshButtons();
+    m_notices.post([this, value] {
+        m_notifyValue = value;
+        if (OnNotify)
+            OnNotify(this);
+    });
 }

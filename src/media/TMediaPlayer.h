@@ -1,8 +1,8 @@
 #pragma once
 
 #include "media/DeviceFactory.h"
+#include "media/GuiCallQueue.h"
 #include "media/MediaPlayerTypes.h"
-#include "media/TransportObserver.h"
 #include "media/video/FrameMailbox.h"
 #include "rtl/Types.h"
 #include "ui/TWinControl.h"
@@ -13,11 +13,7 @@
 #include <optional>
 #include <string>
 
-class QEvent;
-
 namespace tarnview::media {
-class DeviceReportPoster;
-class EventReceiver;
 class MediaButtonBar;
 class Transport;
 } // namespace tarnview::media
@@ -32,7 +28,7 @@ class Transport;
 // asked for arrives exactly once, as OnNotify on the GUI thread after the
 // command has returned, when the command has completed, failed or been cut
 // short by a later one; NotifyValue tells which.
-class TMediaPlayer : public TWinControl, private tarnview::media::TransportObserver {
+class TMediaPlayer : public TWinControl {
 public:
     explicit TMediaPlayer(TWinControl* parent);
     ~TMediaPlayer() override;
@@ -118,13 +114,9 @@ private:
     void runButtonAction(TMPBtnType button);
     TButtonSet buttonsForMode() const;
     void refreshButtons();
-    bool handleEvent(QEvent& event);
-
-    void postNotice(TMPNotifyValues value) override;
-    void modeChanged() override;
+    void postNotice(TMPNotifyValues value);
 
     tarnview::media::MediaButtonBar* m_bar = nullptr; // owned by the control's widget slot
-    std::unique_ptr<tarnview::media::EventReceiver> m_receiver;
     tarnview::media::DeviceFactory m_factory;
     std::string m_fileName;
     TMPDeviceTypes m_deviceType = dtAutoSelect;
@@ -137,7 +129,7 @@ private:
     TButtonSet m_enabledButtons = kAllButtons;
     TWinControl* m_display = nullptr;
     TRect m_displayRect;
-    unsigned m_generation = 0;
+    tarnview::media::GuiCallQueue m_notices;
 
     // The device sends its pictures here; the surface in Display shows them.
     tarnview::media::FrameMailbox m_pictures;

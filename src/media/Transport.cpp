@@ -1,20 +1,18 @@
 #include "media/Transport.h"
 
-#include "media/TransportObserver.h"
-
-#include <algorithm>
-
 namespace tarnview::media {
 
-Transport::Transport(std::unique_ptr<MediaDevice> device, TransportObserver& observer)
-    : m_device(std::move(device)), m_observer(observer)
+Transport::Transport(std::unique_ptr<MediaDevice> device,
+                     std::function<void(TMPNotifyValues value)> notice,
+                     std::function<void()> modeChanged)
+    : m_device(std::move(device)), m_notice(std::move(notice)), m_modeChanged(std::move(modeChanged))
 {
 }
 
 Transport::~Transport()
 {
     if (const auto* playing = std::get_if<Playing>(&m_state); playing && playing->noticeWanted)
-        m_observer.postNotice(nvAborted);
+        m_notice(nvAborted);
 }
 
 TMPModes Transport::mode() const
@@ -58,9 +56,8 @@ void Transport::stop(NoticeRequest request)
 
 void Transport::seek(Milliseconds target, NoticeRequest request)
 {
-    const Milliseconds place = std::clamp(target, Milliseconds{0}, m_device->length());
-    m_device->seek(place);
-    enter(stoppedAt(place), nvSuperseded);
+    m_device->seek(target);
+    enter(stoppedAt(m_device->position()), nvSuperseded);
     completed(request, false);
 }
 
@@ -88,15 +85,15 @@ void Transport::failed()
 void Transport::enter(State next, TMPNotifyValues runningPlayEnds)
 {
     if (const auto* playing = std::get_if<Playing>(&m_state); playing && playing->noticeWanted)
-        m_observer.postNotice(runningPlayEnds);
+        m_notice(runningPlayEnds);
     m_state = next;
-    m_observer.modeChanged();
+    m_modeChanged();
 }
 
 void Transport::completed(NoticeRequest request, bool asksByDefault)
 {
     if (request.value_or(asksByDefault))
-        m_observer.postNotice(nvSuccessful);
+        m_notice(nvSuccessful);
 }
 
 bool Transport::atEnd() const

@@ -3,13 +3,12 @@
 #include "media/MediaDevice.h"
 #include "media/MediaPlayerTypes.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
 
 namespace tarnview::media {
-
-class TransportObserver;
 
 // A command's wish about a completion notice: what Notify was set to just
 // before it, or nothing for the command's own default.
@@ -22,7 +21,12 @@ using NoticeRequest = std::optional<bool>;
 // once, with how the command ended.
 class Transport {
 public:
-    Transport(std::unique_ptr<MediaDevice> device, TransportObserver& observer);
+    // notice: a command that asked for a completion notice ended this way; the
+    // media control delivers it later, never inside the command. modeChanged:
+    // the mode may have changed (the control bar's enabled buttons follow it).
+    Transport(std::unique_ptr<MediaDevice> device,
+              std::function<void(TMPNotifyValues value)> notice,
+              std::function<void()> modeChanged);
     // Closing the device aborts a Play that is still running.
     ~Transport();
     Transport(const Transport&) = delete;
@@ -65,7 +69,8 @@ private:
     State stoppedAt(Milliseconds place) const;
 
     std::unique_ptr<MediaDevice> m_device;
-    TransportObserver& m_observer;
+    std::function<void(TMPNotifyValues value)> m_notice;
+    std::function<void()> m_modeChanged;
     State m_state = Stopped{};
 };
 

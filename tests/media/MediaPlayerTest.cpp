@@ -278,6 +278,40 @@ TEST_F(MediaPlayerTest, AnEndReportOvertakenByLaterCommandsIsIgnored)
     EXPECT_EQ(player->Mode(), mpPlaying);
 }
 
+struct ClosedDeviceReportCase {
+    const char* name;
+    std::function<void(ScriptedDevice&)> report;
+    Command afterwards;
+    TMPModes mode;
+};
+
+// A report made just before its device closed, still on its way to the GUI
+// thread, must reach neither the control nor the device opened after it.
+TEST_F(MediaPlayerTest, AReportFromADeviceClosedSinceIsDropped)
+{
+    const auto reachEnd = [](ScriptedDevice& d) { d.playToEnd(); };
+    const auto fail = [](ScriptedDevice& d) { d.fail("damaged packet"); };
+    const auto close = [](TMediaPlayer& p) { p.Close(); };
+    const auto openAgain = [](TMediaPlayer& p) { p.Open(); };
+    const ClosedDeviceReportCase cases[] = {
+        {"end, then Close", reachEnd, close, mpNotReady},
+        {"failure, then Close", fail, close, mpNotReady},
+        {"failure, then Open", fail, openAgain, mpStopped},
+    };
+    for (const auto& c : cases) {
+        open("video.avi");
+        player->Play();
+        c.report(*device);
+        c.afterwards(*player);
+        deliverPostedEvents();
+        EXPECT_EQ(notices, std::vector{nvAborted}) << c.name;
+        EXPECT_EQ(player->ErrorMessage(), "") << c.name;
+        EXPECT_EQ(player->Mode(), c.mode) << c.name;
+        player->Close();
+        notices.clear();
+    }
+}
+
 TEST_F(MediaPlayerTest, PlayRewindsFromTheEndOnly)
 {
     open("video.avi");

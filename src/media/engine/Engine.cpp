@@ -203,10 +203,9 @@ Milliseconds Engine::position() const
     return Milliseconds{m_positionMs.load()};
 }
 
-// The place by the clock, which may run a little past the end.
 Milliseconds Engine::clockPlace() const
 {
-    return std::clamp(toMilliseconds(m_clock.now()), Milliseconds{0}, length());
+    return m_clock.place(length());
 }
 
 // --- commands ---------------------------------------------------------------

@@ -69,4 +69,9 @@ PlaybackClock::Microseconds PlaybackClock::now() const
     return m_lastRead;
 }
 
+PlaybackClock::Milliseconds PlaybackClock::place(Milliseconds length) const
+{
+    return std::clamp(std::chrono::floor<Milliseconds>(now()), Milliseconds{0}, length);
+}
+
 } // namespace tarnview::media

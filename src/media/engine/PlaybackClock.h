@@ -15,6 +15,7 @@ namespace tarnview::media {
 class PlaybackClock {
 public:
     using Microseconds = std::chrono::microseconds;
+    using Milliseconds = std::chrono::milliseconds;
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     void start(Microseconds mediaTime);
@@ -25,6 +26,9 @@ public:
     // The audio output: the sample of |mediaTime| is heard at |at|.
     void sync(Microseconds mediaTime, SteadyTime at);
     Microseconds now() const;
+    // now() in whole milliseconds, held within 0..length: the clock runs on a
+    // little past the end before playing stops.
+    Milliseconds place(Milliseconds length) const;
 
 private:
     bool heldAt(SteadyTime steadyNow) const; // with m_mutex held

@@ -273,8 +273,7 @@ void Sequencer::finish()
 
 Milliseconds Sequencer::clockPlace() const
 {
-    return std::clamp(std::chrono::duration_cast<Milliseconds>(m_clock.now()), Milliseconds{0},
-                      length());
+    return m_clock.place(length());
 }
 
 } // namespace tarnview::media
