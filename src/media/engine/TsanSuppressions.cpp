@@ -12,7 +12,8 @@
 //   the library shows in the stripped stacks CI has.
 // - avpriv_slicethread_execute, libavutil's mutexes: the slice-thread pool
 //   (MPEG-1/2, VP9) waits on its two mutexes in both orders by design, and its
-//   workers (not exported either) are reported as locking a held mutex.
+//   workers (not exported either) are reported as locking a held mutex, which
+//   is then reported as destroyed locked.
 // - libgomp's own calls: FluidSynth loads a soundfont on OpenMP threads, whose
 //   teams libgomp allocates and frees in functions it does not export.
 extern "C" const char* __tsan_default_suppressions();
