@@ -3,6 +3,7 @@
 #include "media/engine/AudioRing.h"
 #include "media/engine/PlaybackClock.h"
 
+#include <functional>
 #include <memory>
 
 namespace tarnview::media {
@@ -14,6 +15,10 @@ class AudioOutput {
 public:
     enum class Kind { Device, Silent };
     static std::unique_ptr<AudioOutput> open(AudioRing& ring, PlaybackClock& clock, Kind kind);
+    // Makes a device's output for its ring and clock: open() with a kind, or
+    // an output of the caller's (tests listen to what is played).
+    using Opener =
+        std::function<std::unique_ptr<AudioOutput>(AudioRing& ring, PlaybackClock& clock)>;
 
     virtual ~AudioOutput() = default;
     AudioOutput(const AudioOutput&) = delete;

@@ -88,12 +88,22 @@ void seekToStart(AVFormatContext* format)
 Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,
                                                   DeviceListener& listener, DeviceOptions options)
 {
+    const auto kind = options.silentAudio ? AudioOutput::Kind::Silent : AudioOutput::Kind::Device;
+    return open(path, listener, [kind](AudioRing& ring, PlaybackClock& clock) {
+        return AudioOutput::open(ring, clock, kind);
+    });
+}
+
+Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,
+                                                  DeviceListener& listener,
+                                                  const AudioOutput::Opener& openOutput)
+{
     auto file = MediaFile::open(path);
     if (auto* failure = std::get_if<MediaError>(&file))
         return *failure;
     std::unique_ptr<Engine> engine(
         new Engine(path, listener, std::move(std::get<MediaFile>(file))));
-    if (auto failure = engine->openDecoders(options))
+    if (auto failure = engine->openDecoders(openOutput))
         return *failure;
     if (engine->m_video) {
         // The first picture, without waiting for the second: the place is 0.
@@ -118,7 +128,7 @@ Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, Medi
 
 // Either stream may fail while the other plays on alone; the error of the
 // video comes first when neither plays.
-std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
+std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOutput)
 {
     std::optional<MediaError> videoFailure;
     if (m_file.videoStream()) {
@@ -141,9 +151,7 @@ std::optional<MediaError> Engine::openDecoders(DeviceOptions options)
             m_ring =
                 std::make_unique<AudioRing>(m_audio->channels(), m_audio->sampleRate(), frames);
             m_placer = std::make_unique<AudioPlacer>(*m_ring);
-            m_output = AudioOutput::open(*m_ring, m_clock,
-                                         options.silentAudio ? AudioOutput::Kind::Silent
-                                                             : AudioOutput::Kind::Device);
+            m_output = openOutput(*m_ring, m_clock);
         }
     }
     if (videoFailure && !m_audio)

@@ -31,6 +31,10 @@ class Engine final : public MediaDevice {
 public:
     static Result<std::unique_ptr<MediaDevice>>
     open(const std::filesystem::path& path, DeviceListener& listener, DeviceOptions options = {});
+    // The same with an output of the caller's making.
+    static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
+                                                     DeviceListener& listener,
+                                                     const AudioOutput::Opener& openOutput);
     ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -51,7 +55,7 @@ private:
     enum StreamBit : unsigned { kVideoBit = 1, kAudioBit = 2 };
 
     Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
-    std::optional<MediaError> openDecoders(DeviceOptions options);
+    std::optional<MediaError> openDecoders(const AudioOutput::Opener& openOutput);
     void dropVideo();
     void startWorkers();
 

@@ -1,20 +1,29 @@
 // ThreadSanitizer's default suppressions for programs that use the engine.
-// FFmpeg's frame threads hand pictures over through C11 atomics in libraries
-// built without ThreadSanitizer, which it cannot see, so it reports races
-// inside FFmpeg that are none. FFmpeg's slice-thread pool (MPEG-1/2, VP9)
-// waits on its own two mutexes in both orders by design, and its workers'
-// mutexes, which never leave libavutil, are reported as locked twice and
-// destroyed locked. FluidSynth loads a soundfont on OpenMP threads, whose
-// runtime is just as invisible to it. Only those libraries' own frames are
-// suppressed: the engine's and the sequencer's code stays checked.
+// FFmpeg's frame and slice threads hand pictures and tables over through C11
+// atomics in libraries built without ThreadSanitizer, which it cannot see, so
+// it reports races inside FFmpeg that are none. Each entry names the FFmpeg
+// code whose memory or lock is handed over; the engine's and the sequencer's
+// code stays checked:
+// - av_malloc, av_frame_new_side_data_from_buf: a frame thread allocates a
+//   picture's buffers and side data, which the engine reads and frees later.
+// - libavcodec's own calls: the decoders' tables, written by a frame or slice
+//   thread and freed by a flush, and the frame threads' locks at close. The
+//   functions that make these calls are not exported, so no name finer than
+//   the library shows in the stripped stacks CI has.
+// - avpriv_slicethread_execute, libavutil's mutexes: the slice-thread pool
+//   (MPEG-1/2, VP9) waits on its two mutexes in both orders by design, and its
+//   workers (not exported either) are reported as locking a held mutex, which
+//   is then reported as destroyed locked.
+// - libgomp's own calls: FluidSynth loads a soundfont on OpenMP threads, whose
+//   teams libgomp allocates and frees in functions it does not export.
 extern "C" const char* __tsan_default_suppressions();
 
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libavcodec.so\n"
-           "race:libavcodec.so\n"
-           "race:libavutil.so\n"
-           "race:libgomp.so\n"
+    return "race:av_malloc\n"
+           "race:av_frame_new_side_data_from_buf\n"
+           "called_from_lib:libavcodec.so\n"
            "deadlock:avpriv_slicethread_execute\n"
-           "mutex:libavutil.so\n";
+           "mutex:libavutil.so\n"
+           "called_from_lib:libgomp.so\n";
 }

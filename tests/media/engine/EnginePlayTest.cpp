@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
 
+#include <optional>
 #include <thread>
 
 namespace tarnview::media::test {
@@ -177,6 +178,66 @@ TEST(EnginePlayTest, SoundThatStartsLateWaitsForItsTime)
     ASSERT_TRUE(listener.waitForEnds(1));
     EXPECT_TRUE(listener.failures().empty());
     device->setVideoSink(nullptr);
+}
+
+struct GapCase {
+    const char* file;
+    const char* soundCodec;
+};
+
+// A tone from 0 to 1 s and again from 2 s to 3 s, no sound at all between
+// (the times jump), while the picture runs on.
+const GapCase kGapCases[] = {
+    {"sound-gap.mkv", "pcm_s16le"},
+    {"sound-gap.mp4", "aac"},
+};
+
+TEST(EnginePlayTest, SoundAfterAGapComesBackWithItsPicture)
+{
+    constexpr std::size_t kPeriodFrames = 480; // 10 ms at 48 kHz
+    constexpr double kAudible = 1e-3;          // a full period of the tone has about 4
+    constexpr int kGapPeriods = 50;            // silence that counts as the gap
+    for (const auto& c : kGapCases) {
+        SCOPED_TRACE(c.file);
+        const auto path = makeMedia(
+            c.file,
+            {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+             "sine=sample_rate=48000:duration=3:samples_per_frame=480", "-af",
+             "aselect='lt(t,1)+gte(t,2)'", "-c:v", "libx264", "-g", "25", "-c:a", c.soundCodec});
+        RecordingListener listener;
+        RecordingSink sink;
+        ListeningOutput* output = nullptr;
+        auto opened = Engine::open(path, listener, [&](AudioRing& ring, PlaybackClock& clock) {
+            auto made = std::make_unique<ListeningOutput>(ring, clock);
+            output = made.get();
+            return made;
+        });
+        auto* device = std::get_if<std::unique_ptr<MediaDevice>>(&opened);
+        ASSERT_TRUE(device && output);
+        (*device)->setVideoSink(&sink);
+        (*device)->seek(500ms);
+        (*device)->play();
+        // Drained in real time, a period at a time, until the tone is heard
+        // again after the gap; the clock then reads where that period starts.
+        bool heardBeforeTheGap = false;
+        int silentPeriods = 0;
+        std::optional<Milliseconds> soundBack;
+        for (int period = 0; period < 300 && !soundBack; ++period) {
+            const bool audible = output->listen(kPeriodFrames) > kAudible;
+            if (audible && heardBeforeTheGap && silentPeriods >= kGapPeriods)
+                soundBack = (*device)->position();
+            heardBeforeTheGap |= audible;
+            silentPeriods = audible ? 0 : silentPeriods + 1;
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(heardBeforeTheGap);
+        ASSERT_TRUE(soundBack) << "no tone after a silence of " << kGapPeriods * 10 << " ms";
+        EXPECT_NEAR(soundBack->count(), 2000, 40);
+        // The picture while that period sounds.
+        EXPECT_NEAR(sink.shownTime(), 2'000'000, 40'000);
+        EXPECT_TRUE(listener.failures().empty());
+        (*device)->setVideoSink(nullptr);
+    }
 }
 
 struct UnstatedLengthCase {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A listener and a sink that record what the engine tells them, and opening
-// a file that must open.
+// A listener and a sink that record what the engine tells them, an audio
+// output the test drains itself, and opening a file that must open.
 
 #include "media/engine/Engine.h"
 
@@ -47,6 +47,24 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const VideoFrame> m_frame;
     std::atomic<bool> m_onScreen{true};
+};
+
+// An output that takes samples only when the test asks, like a sound card
+// that takes none while paused.
+class ListeningOutput final : public AudioOutput {
+public:
+    ListeningOutput(AudioRing& ring, PlaybackClock& clock) : AudioOutput(ring, clock) {}
+    void start() override;
+    void pause() override;
+
+    // Takes |frames| frames as a device would while started, silence while
+    // paused, and returns their energy: the sum of the squared samples.
+    double listen(std::size_t frames);
+
+private:
+    std::mutex m_mutex;
+    bool m_started = false; // guarded by m_mutex
+    std::vector<float> m_buffer;
 };
 
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,

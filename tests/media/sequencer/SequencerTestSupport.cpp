@@ -6,30 +6,6 @@
 
 namespace tarnview::media::test {
 
-void ListeningOutput::start()
-{
-    std::lock_guard lock(m_mutex);
-    m_started = true;
-}
-
-void ListeningOutput::pause()
-{
-    std::lock_guard lock(m_mutex);
-    m_started = false;
-}
-
-double ListeningOutput::listen(std::size_t frames)
-{
-    std::lock_guard lock(m_mutex);
-    m_buffer.assign(frames * static_cast<std::size_t>(m_ring.channels()), 0.0f);
-    if (m_started)
-        render(m_buffer.data(), frames, std::chrono::microseconds{0});
-    double energy = 0;
-    for (float sample : m_buffer)
-        energy += double{sample} * sample;
-    return energy;
-}
-
 double ListenedDevice::listen(double seconds)
 {
     constexpr std::size_t kPeriod = 1024;

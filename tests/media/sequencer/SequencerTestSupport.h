@@ -1,34 +1,13 @@
 #pragma once
 
-// What the sequencer tests share beside the engine tests' recording listener:
-// an audio output the test drains itself, and opening a song that must open.
+// What the sequencer tests share beside the engine tests' support: draining
+// the output in real time, and opening a song that must open.
 
 #include "EngineTestSupport.h"
 #include "MidiBytes.h"
 #include "media/sequencer/Sequencer.h"
 
-#include <condition_variable>
-#include <mutex>
-
 namespace tarnview::media::test {
-
-// An output that takes samples only when the test asks, like a sound card
-// that takes none while paused.
-class ListeningOutput final : public AudioOutput {
-public:
-    ListeningOutput(AudioRing& ring, PlaybackClock& clock) : AudioOutput(ring, clock) {}
-    void start() override;
-    void pause() override;
-
-    // Takes |frames| frames as a device would while started, silence while
-    // paused, and returns their energy: the sum of the squared samples.
-    double listen(std::size_t frames);
-
-private:
-    std::mutex m_mutex;
-    bool m_started = false; // guarded by m_mutex
-    std::vector<float> m_buffer;
-};
 
 // Plays through a ListeningOutput; the test drains it at about real time.
 struct ListenedDevice {
