@@ -76,14 +76,6 @@ std::size_t PacketQueue::bytes() const
     return m_bytes;
 }
 
-std::optional<int64_t> PacketQueue::frontTimestamp() const
-{
-    std::lock_guard lock(m_mutex);
-    if (m_packets.empty() || m_packets.front()->pts == AV_NOPTS_VALUE)
-        return std::nullopt;
-    return m_packets.front()->pts;
-}
-
 void PacketQueue::interrupt(bool interrupted)
 {
     {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <optional>
 
 namespace tarnview::media {
 
@@ -35,8 +34,6 @@ public:
     // Holds at least |duration| (stream time base) or |bytes| of data.
     bool enough(int64_t duration, std::size_t bytes) const;
     std::size_t bytes() const;
-    // Presentation time stamp of the first packet, when it has one.
-    std::optional<int64_t> frontTimestamp() const;
 
     void interrupt(bool interrupted);
 

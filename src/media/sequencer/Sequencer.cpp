@@ -81,7 +81,7 @@ Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path
 Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path& path,
                                                      DeviceListener& listener,
                                                      const std::filesystem::path& soundFont,
-                                                     const OutputOpener& openOutput)
+                                                     const AudioOutput::Opener& openOutput)
 {
     auto bytes = readWhole(path);
     if (auto* error = std::get_if<MediaError>(&bytes))
@@ -98,7 +98,7 @@ Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path
 }
 
 Sequencer::Sequencer(DeviceListener& listener, MidiSong song, SynthesizerPool::Lease synthesizer,
-                     const OutputOpener& openOutput)
+                     const AudioOutput::Opener& openOutput)
     : m_listener(listener), m_song(std::move(song)), m_synthesizer(std::move(synthesizer)),
       m_ring(Synthesizer::kChannels, Synthesizer::kSampleRate,
              static_cast<std::size_t>(frameAt(kRingLength))),

@@ -9,7 +9,6 @@
 #include "media/sequencer/SynthesizerPool.h"
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace tarnview::media {
@@ -32,12 +31,10 @@ public:
                                                      DeviceOptions options,
                                                      const std::filesystem::path& soundFont);
     // The same with an output of the caller's making (tests listen to it).
-    using OutputOpener =
-        std::function<std::unique_ptr<AudioOutput>(AudioRing& ring, PlaybackClock& clock)>;
     static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
                                                      DeviceListener& listener,
                                                      const std::filesystem::path& soundFont,
-                                                     const OutputOpener& openOutput);
+                                                     const AudioOutput::Opener& openOutput);
     ~Sequencer() override;
     Sequencer(const Sequencer&) = delete;
     Sequencer& operator=(const Sequencer&) = delete;
@@ -56,7 +53,7 @@ public:
 
 private:
     Sequencer(DeviceListener& listener, MidiSong song, SynthesizerPool::Lease synthesizer,
-              const OutputOpener& openOutput);
+              const AudioOutput::Opener& openOutput);
 
     // Controlling thread, render thread parked.
     void parkRenderer();
