@@ -64,7 +64,7 @@ void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optiona
     std::shared_ptr<const VideoFrame> replaced;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_pending && m_wanted.frame != frame && m_wanted.frame != m_frontFrame)
+        if (m_pending && m_wanted.frame != frame && m_wanted.frame != m_convertedFrame)
             FrameStatistics::frameDropped();
         replaced = std::exchange(m_wanted.frame, std::move(frame));
         if (size)
@@ -77,7 +77,8 @@ void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optiona
 bool PictureScaler::latestDrawn() const
 {
     const std::lock_guard lock(m_mutex);
-    return !m_pending && m_frontDrawn && m_frontFrame == m_wanted.frame;
+    const std::lock_guard picture(m_pictureMutex);
+    return !m_pending && m_pictureDrawn && m_pictureFrame == m_wanted.frame;
 }
 
 void PictureScaler::run(std::stop_token stop)
@@ -91,23 +92,45 @@ void PictureScaler::run(std::stop_token stop)
             request = m_wanted;
             m_pending = false;
         }
-        if (convert(request)) {
-            publish(std::move(request.frame));
+        if (!request.frame || request.size.isEmpty())
+            continue;
+        if (convertIntoPicture(request)) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_convertedFrame = request.frame;
+            }
             m_pictureReady();
         }
     }
 }
 
+// Converts while holding the picture, so that a paint meanwhile waits for
+// the new picture rather than drawing a half-written one.
+bool PictureScaler::convertIntoPicture(const Request& request)
+{
+    std::shared_ptr<const VideoFrame> replaced;
+    const std::lock_guard lock(m_pictureMutex);
+    if (!m_pictureDrawn && m_pictureFrame != request.frame)
+        FrameStatistics::frameDropped(); // never reached the screen
+    if (!convert(request)) {
+        m_picture = QImage();
+        replaced = std::exchange(m_pictureFrame, nullptr);
+        return false;
+    }
+    if (m_pictureFrame != request.frame)
+        m_pictureDrawn = false; // a new frame, not the same one at another size
+    replaced = std::exchange(m_pictureFrame, request.frame);
+    return true;
+}
+
 bool PictureScaler::convert(const Request& request)
 {
-    if (!request.frame || request.size.isEmpty())
-        return false;
     const AVFrame& picture = *request.frame->picture;
     const int rotation = m_orientation == Orientation::AsShown ? request.frame->rotation : 0;
-    fit(m_back, request.size, m_format);
+    fit(m_picture, request.size, m_format);
     if (rotation == 0) {
-        return m_converter.convert(picture, request.size, m_back.bits(),
-                                   static_cast<int>(m_back.bytesPerLine()));
+        return m_converter.convert(picture, request.size, m_picture.bits(),
+                                   static_cast<int>(m_picture.bytesPerLine()));
     }
     const QSize upright = turnsSideways(rotation) ? request.size.transposed() : request.size;
     fit(m_unrotated, upright, m_format);
@@ -115,23 +138,11 @@ bool PictureScaler::convert(const Request& request)
                              static_cast<int>(m_unrotated.bytesPerLine())))
         return false;
     // Qt turns clockwise: y grows downwards.
-    QPainter painter(&m_back);
-    painter.translate(m_back.width() / 2.0, m_back.height() / 2.0);
+    QPainter painter(&m_picture);
+    painter.translate(m_picture.width() / 2.0, m_picture.height() / 2.0);
     painter.rotate(rotation);
     painter.drawImage(QPointF(-upright.width() / 2.0, -upright.height() / 2.0), m_unrotated);
     return true;
-}
-
-void PictureScaler::publish(std::shared_ptr<const VideoFrame> frame)
-{
-    std::shared_ptr<const VideoFrame> replaced;
-    const std::lock_guard lock(m_mutex);
-    if (!m_frontDrawn && m_frontFrame != frame)
-        FrameStatistics::frameDropped();
-    std::swap(m_front, m_back);
-    if (m_frontFrame != frame)
-        m_frontDrawn = false; // a new frame, not the same one at another size
-    replaced = std::exchange(m_frontFrame, std::move(frame));
 }
 
 } // namespace tarnview::media

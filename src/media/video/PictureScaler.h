@@ -22,7 +22,9 @@ struct VideoFrame;
 // Converts and scales decoded pictures to packed RGB images with libswscale on
 // a thread of its own, so that the thread that draws only copies the result.
 // The latest request wins: one still waiting when another comes is dropped.
-// Two images take turns: the worker writes one while the other is drawn.
+// One image holds the result: a paint waits while the worker writes it, which
+// takes a few milliseconds, and a second image the size of the picture is
+// not kept.
 class PictureScaler {
 public:
     enum class Orientation {
@@ -63,10 +65,10 @@ public:
     // which the worker leaves alone meanwhile.
     template <class Draw> void withPicture(Draw&& draw)
     {
-        const std::lock_guard lock(m_mutex);
-        const bool first = !m_frontDrawn;
-        m_frontDrawn = true;
-        draw(Picture{m_front, m_frontFrame, first});
+        const std::lock_guard lock(m_pictureMutex);
+        const bool first = !m_pictureDrawn;
+        m_pictureDrawn = true;
+        draw(Picture{m_picture, m_pictureFrame, first});
     }
 
 private:
@@ -77,24 +79,26 @@ private:
 
     void update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size);
     void run(std::stop_token stop);
+    bool convertIntoPicture(const Request& request);
     bool convert(const Request& request);
-    void publish(std::shared_ptr<const VideoFrame> frame);
 
     const QImage::Format m_format;
     const Orientation m_orientation;
     const std::function<void()> m_pictureReady;
 
-    mutable std::mutex m_mutex; // leaf lock
+    mutable std::mutex m_mutex; // requests; taken before m_pictureMutex, never after
     std::condition_variable_any m_wake;
-    Request m_wanted;                               // guarded by m_mutex
-    bool m_pending = false;                         // guarded by m_mutex; m_wanted not yet begun
-    QImage m_front;                                 // guarded by m_mutex
-    std::shared_ptr<const VideoFrame> m_frontFrame; // guarded by m_mutex
-    bool m_frontDrawn = true;                       // guarded by m_mutex
+    Request m_wanted;                                   // guarded by m_mutex
+    bool m_pending = false;                             // guarded by m_mutex; m_wanted not yet begun
+    std::shared_ptr<const VideoFrame> m_convertedFrame; // guarded by m_mutex; in m_picture last
+
+    mutable std::mutex m_pictureMutex;                // held while the worker writes the picture
+    QImage m_picture;                                 // guarded by m_pictureMutex
+    std::shared_ptr<const VideoFrame> m_pictureFrame; // guarded by m_pictureMutex
+    bool m_pictureDrawn = true;                       // guarded by m_pictureMutex
 
     // The worker's own.
     FrameConverter m_converter;
-    QImage m_back;
     QImage m_unrotated;
 
     std::jthread m_worker; // declared last: stopped and joined first
