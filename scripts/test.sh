@@ -18,11 +18,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNVIEW_SANITIZE=ON
 cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNVIEW_TSAN=ON
 cmake --build build-tsan
-ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure --timeout 300 -j "$jobs"
 
 scripts/package.sh
 tests/shell/installed-package.sh build-package/tarnview_*.deb

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -406,16 +407,18 @@ int TForm::ShowModal()
     while (!(Application && Application->Terminated())) {
         if (m_modalResult == mrNone)
             loop.exec();
-        if (m_modalResult != mrNone)
-            closeModal();
-        if (m_modalResult != mrNone)
+        if (m_modalResult != mrNone && closeModal())
             break;
     }
     return m_modalResult;
 }
 
-void TForm::closeModal()
+// Runs OnClose for the result set; false when the form stays open. A close
+// asked for while the handler runs (from the loop of the box that shows its
+// error) is not lost: it stands as the new result, and runs next.
+bool TForm::closeModal()
 {
+    const int result = std::exchange(m_modalResult, mrNone);
     TCloseAction action = caHide;
     bool finished = true;
     if (OnClose) {
@@ -428,7 +431,9 @@ void TForm::closeModal()
     // The handler keeps the dialog open by asking so or by failing: what it
     // could not finish (storing the dialog's choices) would be lost otherwise.
     if ((!finished || action == caNone) && Visible())
-        m_modalResult = mrNone;
+        return false;
+    m_modalResult = result;
+    return true;
 }
 
 void TForm::learnFrame()

@@ -121,7 +121,7 @@ private:
     void learnFrame();
     void windowResized(const QSize& size);
     void windowMoved();
-    void closeModal();
+    bool closeModal();
     bool fileDrop(QDropEvent* event);
 
     QWidget* m_window = nullptr;        // owned by TControl

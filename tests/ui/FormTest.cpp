@@ -379,6 +379,32 @@ TEST(FormModal, FailingHandlerShowsTheErrorAndKeepsTheDialogUp)
     }
 }
 
+// A close asked for while the error of a failed close is on screen (from the
+// box's own loop) runs once that box is gone, rather than being lost.
+TEST(FormModal, ACloseAskedForWhileTheErrorIsShownRunsNext)
+{
+    TForm dialog;
+    int closes = 0;
+    dialog.OnClose = [&](TObject*, TCloseAction&) {
+        if (++closes == 1)
+            throw Exception("Failed to set data for ''");
+    };
+    MessageBoxWatcher watcher([&](const MessageBoxWatcher::Seen&) { dialog.Close(); });
+    QTimer::singleShot(0, [&] { dialog.Close(); });
+    bool lost = false;
+    QTimer rescue; // a lost close would leave the dialog up for ever
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        lost = true;
+        dialog.Close();
+    });
+    rescue.start(5000);
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(watcher.seen().size(), 1U);
+}
+
 // Without border icons a dialog asks the window manager for no title bar (so
 // for no buttons) and draws its caption in a strip that counts as its frame.
 TEST(FormOuterSize, DialogWithoutBorderIconsDrawsItsOwnCaption)
