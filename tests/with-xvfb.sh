@@ -20,7 +20,8 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 exec 3<>"$fifo"
 rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension GLX >/dev/null 2>&1 &
+server_log=$(mktemp)
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension GLX >"$server_log" 2>&1 &
 server=$!
 manager=
 manager_config=
@@ -30,11 +31,13 @@ cleanup() {
     kill "$server" 2>/dev/null || true
     wait 2>/dev/null || true
     if [[ -n "$manager_config" ]]; then rm -rf "$manager_config"; fi
+    rm -f "$server_log"
 }
 trap cleanup EXIT
 
 if ! read -r -t 20 display <&3; then
-    echo "with-xvfb: Xvfb did not start" >&2
+    echo "with-xvfb: Xvfb did not start; its log:" >&2
+    cat "$server_log" >&2 || true
     exit 1
 fi
 exec 3<&-
@@ -42,6 +45,18 @@ exec 3<&-
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+
+# The server has named its display; a client that cannot connect now would
+# fail far from the cause, so say so here.
+for _ in $(seq 1 100); do
+    xprop -root >/dev/null 2>&1 && break
+    sleep 0.05
+done
+if ! xprop -root >/dev/null 2>&1; then
+    echo "with-xvfb: Xvfb on $DISPLAY takes no clients; its log:" >&2
+    cat "$server_log" >&2 || true
+    exit 1
+fi
 
 if ((window_manager)); then
     # A private configuration folder keeps the user's openbox settings out,

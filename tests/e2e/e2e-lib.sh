@@ -2,13 +2,16 @@
 # defines functions.
 
 # Ends the script as failed. When the script keeps the player's standard error
-# in "$work/stderr", its last lines are shown as well.
+# in "$work/stderr" (or "$work/stderr-SOMETHING" for several runs), the last
+# lines of each are shown as well.
 fail() {
     echo "FAIL: $*" >&2
-    if [[ -s "${work:-}/stderr" ]]; then
-        echo "--- the player's standard error:" >&2
-        tail -n 60 "$work/stderr" >&2
-    fi
+    local kept
+    for kept in "${work:-/nonexistent}"/stderr*; do
+        [[ -s "$kept" ]] || continue
+        echo "--- the player's standard error ($(basename "$kept")):" >&2
+        tail -n 60 "$kept" >&2
+    done
     exit 1
 }
 
