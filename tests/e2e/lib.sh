@@ -47,6 +47,20 @@ wait_for_windows() {
     return 1
 }
 
+# Presses Return in the file dialog until it goes and the player shows its one
+# window again: a completion list that opened after the name was typed takes
+# the first Return for itself, as it would from a user.
+submit_file_dialog() {
+    for _ in 1 2 3; do
+        xdotool key Return
+        for _ in $(seq 1 60); do
+            (($(player_windows | grep -c .) == 1)) && return 0
+            sleep 0.05
+        done
+    done
+    return 1
+}
+
 # Sets X, Y, WIDTH and HEIGHT to the window's client area on the screen.
 geometry_of() {
     eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"

@@ -20,8 +20,7 @@ xdotool key o
 wait_for_windows 2 >/dev/null || fail "File > Open showed no dialog"
 sleep 0.3
 xdotool type --delay 5 "$folder/clip.mp4"
-xdotool key Return
-wait_for_windows 1 >/dev/null || fail "the dialog stayed"
+submit_file_dialog || fail "the dialog stayed"
 wait_for_width 320 || fail "the clip did not open: the window is $WIDTH wide"
 sleep 1
 
