@@ -283,6 +283,9 @@ void Engine::halt()
 
 void Engine::seek(Milliseconds target)
 {
+    // A seek while playing is followed by play, which would only wait for
+    // the decoding ahead to stop.
+    const bool wasPlaying = m_playing.load();
     halt();
     // Without a stated length the end is known once reading reached it,
     // which this seek may do.
@@ -303,7 +306,8 @@ void Engine::seek(Milliseconds target)
         place = std::min(place, length());
     settleAudioAt(Microseconds{place});
     m_positionMs = place.count();
-    lookAhead();
+    if (!wasPlaying)
+        lookAhead();
 }
 
 void Engine::step(int frames)
