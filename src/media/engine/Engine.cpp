@@ -811,7 +811,8 @@ void Engine::audioStep()
         m_audioChunks.push_back(std::move(chunk));
 }
 
-// Reads on the controlling thread's way (the demuxer thread stands still).
+// Decodes one more frame, reading the file itself as positioning does: the
+// demuxer thread stands still meanwhile.
 void Engine::lookAheadStep()
 {
     const FramePtr& decoded = m_video->previous();
