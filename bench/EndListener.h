@@ -3,7 +3,7 @@
 // The device listener of the benchmark programs: it lets the main thread wait
 // until playing has ended, and reports a failure on standard error first.
 
-#include "media/MediaDevice.h"
+#include "media/device/MediaDevice.h"
 
 #include <condition_variable>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "media/DeviceFactory.h"
 
-#include "media/engine/Engine.h"
-#include "media/sequencer/Sequencer.h"
+#include "media/engine/OpenEngine.h"
+#include "media/sequencer/OpenSequencer.h"
 
 #include <algorithm>
 #include <array>
@@ -47,14 +47,14 @@ DeviceFactory DeviceFactory::standard(DeviceOptions options)
                    std::equal(kMagic.begin(), kMagic.end(), header.begin());
         },
         [options](const std::filesystem::path& path, DeviceListener& listener) {
-            return Sequencer::open(path, listener, options, Sequencer::chosenSoundFont());
+            return openSequencer(path, listener, options);
         },
     };
     DeviceKind engine{
         "FFmpeg engine",
         [](Header) { return true; },
         [options](const std::filesystem::path& path, DeviceListener& listener) {
-            return Engine::open(path, listener, options);
+            return openEngine(path, listener, options);
         },
     };
     return DeviceFactory({std::move(sequencer), std::move(engine)});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/MediaDevice.h"
+#include "media/device/MediaDevice.h"
 #include "media/MediaPlayerTypes.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/engine/VideoFrame.h"
+#include "media/device/VideoFrame.h"
 
 #include <QColor>
 #include <QImage>

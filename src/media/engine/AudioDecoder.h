@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/engine/MediaFile.h"
-#include "media/engine/VideoFrame.h"
+#include "media/device/VideoFrame.h"
 
 #include <memory>
 #include <optional>

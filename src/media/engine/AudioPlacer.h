@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/engine/AudioDecoder.h"
-#include "media/engine/AudioRing.h"
+#include "media/audio/AudioRing.h"
 
 namespace tarnview::media {
 

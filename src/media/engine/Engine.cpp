@@ -1,4 +1,5 @@
 #include "media/engine/Engine.h"
+#include "media/engine/OpenEngine.h"
 
 #include <algorithm>
 
@@ -92,6 +93,12 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     return open(path, listener, [kind](AudioRing& ring, PlaybackClock& clock) {
         return AudioOutput::open(ring, clock, kind);
     });
+}
+
+Result<std::unique_ptr<MediaDevice>> openEngine(const std::filesystem::path& path,
+                                                DeviceListener& listener, DeviceOptions options)
+{
+    return Engine::open(path, listener, options);
 }
 
 Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "media/MediaDevice.h"
+#include "media/device/MediaDevice.h"
 #include "media/engine/AudioDecoder.h"
-#include "media/engine/AudioOutput.h"
+#include "media/audio/AudioOutput.h"
 #include "media/engine/AudioPlacer.h"
-#include "media/engine/AudioRing.h"
+#include "media/audio/AudioRing.h"
 #include "media/engine/FrameCache.h"
 #include "media/engine/MediaFile.h"
 #include "media/engine/MediaLength.h"
 #include "media/engine/PacketQueue.h"
-#include "media/engine/PlaybackClock.h"
-#include "media/engine/ThreadGate.h"
+#include "media/audio/PlaybackClock.h"
+#include "media/audio/ThreadGate.h"
 #include "media/engine/VideoDecoder.h"
 
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "media/sequencer/Sequencer.h"
+#include "media/sequencer/OpenSequencer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,6 +66,13 @@ std::filesystem::path Sequencer::chosenSoundFont()
 {
     const char* named = std::getenv("TARNVIEW_SOUNDFONT");
     return named && *named ? named : kSystemSoundFont;
+}
+
+Result<std::unique_ptr<MediaDevice>> openSequencer(const std::filesystem::path& path,
+                                                   DeviceListener& listener,
+                                                   DeviceOptions options)
+{
+    return Sequencer::open(path, listener, options, Sequencer::chosenSoundFont());
 }
 
 Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path& path,

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "media/MediaDevice.h"
-#include "media/engine/AudioOutput.h"
-#include "media/engine/AudioRing.h"
-#include "media/engine/PlaybackClock.h"
-#include "media/engine/ThreadGate.h"
+#include "media/device/MediaDevice.h"
+#include "media/audio/AudioOutput.h"
+#include "media/audio/AudioRing.h"
+#include "media/audio/PlaybackClock.h"
+#include "media/audio/ThreadGate.h"
 #include "media/sequencer/MidiSong.h"
 #include "media/sequencer/SynthesizerPool.h"
 

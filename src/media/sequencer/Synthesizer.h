@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/MediaDevice.h"
+#include "media/device/MediaDevice.h"
 #include "media/sequencer/MidiSong.h"
 
 #include <fluidsynth/types.h>

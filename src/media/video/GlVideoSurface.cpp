@@ -1,6 +1,6 @@
 #include "media/video/GlVideoSurface.h"
 
-#include "media/engine/VideoFrame.h"
+#include "media/device/VideoFrame.h"
 #include "media/video/ColourSpace.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/FrameStatistics.h"

@@ -1,6 +1,6 @@
 #include "media/video/PictureScaler.h"
 
-#include "media/engine/VideoFrame.h"
+#include "media/device/VideoFrame.h"
 #include "media/video/FrameStatistics.h"
 
 #include <QPainter>

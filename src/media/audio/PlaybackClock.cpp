@@ -1,4 +1,4 @@
-#include "media/engine/PlaybackClock.h"
+#include "media/audio/PlaybackClock.h"
 
 #include <algorithm>
 

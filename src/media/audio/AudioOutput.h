@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/engine/AudioRing.h"
-#include "media/engine/PlaybackClock.h"
+#include "media/audio/AudioRing.h"
+#include "media/audio/PlaybackClock.h"
 
 #include <functional>
 #include <memory>

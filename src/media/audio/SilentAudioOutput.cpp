@@ -1,4 +1,4 @@
-#include "media/engine/SilentAudioOutput.h"
+#include "media/audio/SilentAudioOutput.h"
 
 namespace tarnview::media {
 

@@ -1,4 +1,4 @@
-#include "media/engine/AudioRing.h"
+#include "media/audio/AudioRing.h"
 
 #include <algorithm>
 

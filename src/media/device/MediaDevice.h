@@ -42,7 +42,7 @@ struct VideoSize {
     friend bool operator==(const VideoSize&, const VideoSize&) = default;
 };
 
-struct VideoFrame; // a decoded picture: media/engine/VideoFrame.h
+struct VideoFrame; // a decoded picture: media/device/VideoFrame.h
 
 // Receives the pictures a device shows. Called on device threads; an
 // implementation only stores the frame and schedules a repaint.

@@ -1,4 +1,4 @@
-#include "media/engine/SdlAudioOutput.h"
+#include "media/audio/SdlAudioOutput.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "media/engine/ThreadGate.h"
+#include "media/audio/ThreadGate.h"
 
 namespace tarnview::media {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/engine/AudioOutput.h"
+#include "media/audio/AudioOutput.h"
 
 #include <condition_variable>
 #include <mutex>

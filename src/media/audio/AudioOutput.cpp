@@ -1,7 +1,7 @@
-#include "media/engine/AudioOutput.h"
+#include "media/audio/AudioOutput.h"
 
-#include "media/engine/SdlAudioOutput.h"
-#include "media/engine/SilentAudioOutput.h"
+#include "media/audio/SdlAudioOutput.h"
+#include "media/audio/SilentAudioOutput.h"
 
 #include <algorithm>
 
