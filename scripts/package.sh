@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 
 # Only what the package holds is built: the tests and benchmarks stay out.
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
       -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 cmake --build build-package --target tarnview man_page
 rm -f build-package/tarnview_*.deb

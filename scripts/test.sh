@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# Most tests wait on a display, a clock or a child process rather than
+# compute: twice as many as there are cores keep the machine busy.
+test_jobs=$((jobs * 2))
 # Objects are shared between clones and build folders by their paths below here.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -16,13 +19,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNVIEW_SANITIZE=ON
-cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
+# Each configuration is built once, a target's files compiled together
+# (unity builds): most of the time goes on the same Qt, FFmpeg and test
+# headers, which are then read once a batch instead of once a file.
+configure() {
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON "${@:2}"
+}
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNVIEW_TSAN=ON
+configure build-asan -DTARNVIEW_SANITIZE=ON
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$test_jobs"
+
+configure build-tsan -DTARNVIEW_TSAN=ON
 cmake --build build-tsan
-ctest --test-dir build-tsan --output-on-failure --timeout 300 -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure --timeout 300 -j "$test_jobs"
 
 scripts/package.sh
 tests/shell/installed-package.sh build-package/tarnview_*.deb
