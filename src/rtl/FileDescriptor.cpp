@@ -24,16 +24,6 @@ FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
 {
 }
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
 std::variant<std::string, std::error_code> FileDescriptor::readAll() const
 {
     std::string text;
