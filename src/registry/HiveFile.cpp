@@ -3,11 +3,13 @@
 #include "registry/HiveText.h"
 #include "registry/RegistryNotices.h"
 
+#include "rtl/FileDescriptor.h"
+#include "rtl/Folders.h"
+#include "rtl/XdgFolders.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -16,30 +18,10 @@
 
 namespace {
 
-constexpr const char* kTemporaryInfix = ".tmp-";
 // Why a FIFO, a folder or a device in the hive's place is set aside.
 constexpr const char* kNotRegular = "not a regular file";
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-    // Closes now, so that a failing close (a delayed write error) is seen.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd = -1;
-};
+// A new hive is private to the user; an existing one keeps its permissions.
+constexpr auto kHiveMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 std::string errorText(int error)
 {
@@ -77,53 +59,10 @@ FileContent readFile(const std::filesystem::path& path)
             return {FileContent::Status::Missing, {}, 0};
         return {FileContent::Status::Failed, {}, errno};
     }
-    std::string text;
-    char buffer[16384];
-    while (true) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count == 0)
-            return {FileContent::Status::Read, std::move(text), 0};
-        if (count < 0 && errno != EINTR)
-            return {FileContent::Status::Failed, {}, errno};
-        if (count > 0)
-            text.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t count = ::write(fd, data.data(), data.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// The rename is already visible when this runs; a file system that cannot sync
-// folders (EINVAL) still has it, so only the attempt is made.
-void syncFolder(const std::filesystem::path& folder)
-{
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.valid())
-        ::fsync(directory.get());
-}
-
-// Creates the folder and any missing parent, private to the user as the XDG
-// base directory rules ask.
-bool makeFolder(const std::filesystem::path& folder)
-{
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat status {};
-    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    auto text = file.readAll();
+    if (auto* error = std::get_if<std::error_code>(&text))
+        return {FileContent::Status::Failed, {}, error->value()};
+    return {FileContent::Status::Read, std::move(std::get<std::string>(text)), 0};
 }
 
 // Only a regular file serves as the lock: anything else is reported, left as it
@@ -165,45 +104,30 @@ void postLeftAsIs(const std::filesystem::path& path, const std::string& problem)
                           "; Tarnview leaves it as it is and cannot store settings in it.");
 }
 
-std::filesystem::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
-
 } // namespace
 
 std::filesystem::path HiveFile::defaultFolder()
 {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::filesystem::path(config) / "tarnview";
-    const auto home = homeFolder();
-    if (home.empty())
-        return {};
-    return home / ".config" / "tarnview";
+    const auto config = XdgFolders::configHome();
+    const auto* folder = std::get_if<std::filesystem::path>(&config);
+    return folder ? *folder / "tarnview" : std::filesystem::path();
 }
 
 HiveFile::HiveFile(const std::filesystem::path& folder, const std::string& fileName)
-    : m_folder(folder), m_path(folder.empty() ? std::filesystem::path() : folder / fileName)
+    : m_folder(folder),
+      m_file(folder.empty() ? std::filesystem::path() : folder / fileName, TemporaryName::Visible)
 {
 }
 
 std::optional<HiveKey> HiveFile::read() const
 {
-    auto content = readFile(m_path);
+    auto content = readFile(path());
     std::string damage;
     switch (content.status) {
     case FileContent::Status::Missing:
         return HiveKey();
     case FileContent::Status::Failed:
-        postLeftAsIs(m_path, "cannot be read (" + errorText(content.error) + ")");
+        postLeftAsIs(path(), "cannot be read (" + errorText(content.error) + ")");
         return std::nullopt;
     case FileContent::Status::NotRegular:
         damage = kNotRegular;
@@ -217,10 +141,10 @@ std::optional<HiveKey> HiveFile::read() const
     }
     }
     // Damaged: set it aside under the lock, unless a writer has replaced it by now.
-    const FileDescriptor lock = lockExclusively(m_path.string() + ".lock");
+    const FileDescriptor lock = lockExclusively(path().string() + ".lock");
     if (!lock.valid()) {
         const int lockError = errno;
-        postLeftAsIs(m_path, "is damaged (" + damage + ") and cannot be locked to set it aside (" +
+        postLeftAsIs(path(), "is damaged (" + damage + ") and cannot be locked to set it aside (" +
                                  errorText(lockError) + ")");
         return std::nullopt;
     }
@@ -229,12 +153,14 @@ std::optional<HiveKey> HiveFile::read() const
 
 bool HiveFile::update(const std::function<Edit(HiveKey&)>& edit) const
 {
-    if (m_folder.empty() || !makeFolder(m_folder))
+    if (m_folder.empty() || Folders::createPrivate(m_folder))
         return false;
-    const FileDescriptor lock = lockExclusively(m_path.string() + ".lock");
+    const FileDescriptor lock = lockExclusively(path().string() + ".lock");
     if (!lock.valid())
         return false;
-    removeStaleTemporaries();
+    // A temporary file can only be left behind by a writer that died: live
+    // writers hold the lock while theirs exists.
+    m_file.removeTemporaries();
     auto tree = loadLocked();
     if (!tree)
         return false;
@@ -246,17 +172,17 @@ bool HiveFile::update(const std::function<Edit(HiveKey&)>& edit) const
     case Edit::Changed:
         break;
     }
-    return replaceWith(formatHive(*tree));
+    return !m_file.replace(formatHive(*tree), kHiveMode);
 }
 
 std::optional<HiveKey> HiveFile::loadLocked() const
 {
-    auto content = readFile(m_path);
+    auto content = readFile(path());
     switch (content.status) {
     case FileContent::Status::Missing:
         return HiveKey();
     case FileContent::Status::Failed:
-        postLeftAsIs(m_path, "cannot be read (" + errorText(content.error) + ")");
+        postLeftAsIs(path(), "cannot be read (" + errorText(content.error) + ")");
         return std::nullopt;
     case FileContent::Status::NotRegular:
         if (!setAside(kNotRegular))
@@ -275,48 +201,20 @@ std::optional<HiveKey> HiveFile::loadLocked() const
 
 bool HiveFile::setAside(const std::string& reason) const
 {
-    const std::string stem = m_path.string() + ".corrupt-" + utcStamp();
+    const std::string stem = path().string() + ".corrupt-" + utcStamp();
     std::string kept = stem;
     // Only lock holders set files aside, so a name found free stays free.
     for (int attempt = 2; ::access(kept.c_str(), F_OK) == 0; ++attempt)
         kept = stem + "-" + std::to_string(attempt);
-    if (::rename(m_path.c_str(), kept.c_str()) != 0) {
+    if (::rename(path().c_str(), kept.c_str()) != 0) {
         const int renameError = errno;
-        postLeftAsIs(m_path, "is damaged (" + reason + ") and cannot be set aside (" +
+        postLeftAsIs(path(), "is damaged (" + reason + ") and cannot be set aside (" +
                                  errorText(renameError) + ")");
         return false;
     }
-    syncFolder(m_folder);
-    RegistryNotices::post("The registry file " + m_path.string() + " was damaged (" + reason +
+    Folders::sync(m_folder);
+    RegistryNotices::post("The registry file " + path().string() + " was damaged (" + reason +
                           "). It has been kept as " + kept +
                           " and Tarnview goes on with empty settings in its place.");
     return true;
-}
-
-bool HiveFile::replaceWith(const std::string& text) const
-{
-    std::string temporary = m_path.string() + kTemporaryInfix + "XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.valid())
-        return false;
-    const bool written = writeAll(file.get(), text) && ::fsync(file.get()) == 0;
-    if (!file.close() || !written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(m_folder);
-    return true;
-}
-
-// A temporary file can only be left behind by a writer that died: live writers
-// hold the lock while theirs exists.
-void HiveFile::removeStaleTemporaries() const
-{
-    const std::string prefix = m_path.filename().string() + kTemporaryInfix;
-    std::error_code error;
-    std::filesystem::directory_iterator entry(m_folder, error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        if (entry->path().filename().string().starts_with(prefix))
-            ::unlink(entry->path().c_str());
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/HiveKey.h"
+#include "rtl/AtomicFile.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,8 +15,8 @@
 // exclusive lock (flock on "<hive>.lock") to the hive as it is on disk once the
 // lock is held, never to a copy read earlier, so two running players lose
 // nothing. The new text goes to a temporary file in the same folder, which is
-// synced and renamed over the hive before the folder is synced: a crash leaves
-// either the old or the new hive. A hive that does not parse, or is no regular
+// synced and renamed over the hive before the folder is synced (AtomicFile): a
+// crash leaves either the old or the new hive. A hive that does not parse, or is no regular
 // file (a FIFO, a folder), is never replaced silently: it is renamed to
 // "<hive>.corrupt-<UTC time>", a notice names it (RegistryNotices), and the
 // registry goes on with an empty hive. Hive and lock are opened without
@@ -24,13 +25,13 @@ class HiveFile {
 public:
     enum class Edit { Unchanged, Changed, Refused };
 
-    // $XDG_CONFIG_HOME/tarnview, or ~/.config/tarnview when that is unset or not
-    // an absolute path; empty when there is no home folder either.
+    // The tarnview folder in the user's XDG configuration folder; empty when
+    // there is none (no home folder either): nothing is stored then.
     static std::filesystem::path defaultFolder();
 
     HiveFile(const std::filesystem::path& folder, const std::string& fileName);
 
-    const std::filesystem::path& path() const { return m_path; }
+    const std::filesystem::path& path() const { return m_file.path(); }
 
     // The hive as it is on disk; an empty tree when there is none; nullopt when
     // one exists that cannot be read or used (a notice says why).
@@ -46,9 +47,7 @@ private:
     // aside, nullopt when it can be neither read nor set aside.
     std::optional<HiveKey> loadLocked() const;
     bool setAside(const std::string& reason) const;
-    bool replaceWith(const std::string& text) const;
-    void removeStaleTemporaries() const;
 
     std::filesystem::path m_folder;
-    std::filesystem::path m_path;
+    AtomicFile m_file;
 };

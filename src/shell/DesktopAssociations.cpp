@@ -1,32 +1,54 @@
 #include "shell/DesktopAssociations.h"
 
+#include "rtl/AtomicFile.h"
 #include "rtl/Exception.h"
+#include "rtl/FileDescriptor.h"
+#include "rtl/XdgFolders.h"
 #include "shell/DesktopEntry.h"
 #include "shell/MimeApps.h"
-#include "shell/ReplaceFile.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An XDG base folder: the variable when it holds an absolute path, otherwise
-// its default below the home folder.
-fs::path xdgFolder(const char* variable, const char* belowHome)
+// File errors reach the association dialog as the platform's Exception.
+fs::path folderOrThrow(const FileResult<fs::path>& folder)
 {
-    if (const char* value = std::getenv(variable); value && value[0] == '/')
-        return value;
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == QDir::rootPath())
-        throw Exception(std::string("Tarnview cannot find the home folder for ") + variable);
-    return fs::path(home.toStdString()) / belowHome;
+    if (const auto* error = std::get_if<FileError>(&folder))
+        throw Exception(error->text);
+    return std::get<fs::path>(folder);
+}
+
+// Replaces the file with text at once; a temporary stays hidden from the
+// desktop's scans of these folders while it exists.
+void replaceFile(const fs::path& path, const std::string& text, fs::perms mode)
+{
+    if (const auto error = AtomicFile(path, TemporaryName::Hidden).replace(text, mode))
+        throw Exception(error->text);
+}
+
+// The file's bytes; nullopt when it does not exist.
+std::optional<std::string> readWholeFile(const fs::path& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw Exception(FileError::of("read", path, errno).text);
+    }
+    auto text = file.readAll();
+    if (const auto* error = std::get_if<std::error_code>(&text))
+        throw Exception(FileError::of("read", path, error->value()).text);
+    return std::move(std::get<std::string>(text));
 }
 
 constexpr fs::perms kReadableByAll =
@@ -43,7 +65,7 @@ void installIcons(const fs::path& dataHome)
             continue;
         const QByteArray bytes = icon.readAll();
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        ReplaceFile(dataHome / "icons/hicolor" / folder / "apps/tarnview.png", bytes.toStdString(),
+        replaceFile(dataHome / "icons/hicolor" / folder / "apps/tarnview.png", bytes.toStdString(),
                     kReadableByAll);
     }
 }
@@ -82,13 +104,13 @@ void DesktopAssociations::Apply(const std::vector<ExtensionAssociation>& associa
     const bool anyAssociated = std::ranges::any_of(associations, &ExtensionAssociation::associated);
     // The entry comes first: a default must never name a missing entry.
     if (anyAssociated) {
-        const fs::path dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
-        ReplaceFile(dataHome / "applications" / DesktopEntry::kDesktopId,
+        const fs::path dataHome = folderOrThrow(XdgFolders::dataHome());
+        replaceFile(dataHome / "applications" / DesktopEntry::kDesktopId,
                     DesktopEntry::Text(program, allTypes), kReadableByAll);
         installIcons(dataHome);
     }
-    const fs::path list = xdgFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";
-    const std::string before = ReadWholeFile(list).value_or("");
+    const fs::path list = folderOrThrow(XdgFolders::configHome()) / "mimeapps.list";
+    const std::string before = readWholeFile(list).value_or("");
     MimeApps defaults(before);
     for (const auto& [type, associated] : choices) {
         if (associated)
@@ -97,7 +119,7 @@ void DesktopAssociations::Apply(const std::vector<ExtensionAssociation>& associa
             defaults.removeDefault(type, DesktopEntry::kDesktopId);
     }
     if (const std::string after = defaults.text(); after != before)
-        ReplaceFile(list, after, fs::perms::owner_read | fs::perms::owner_write);
+        replaceFile(list, after, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 fs::path DesktopAssociations::RunningProgram()

@@ -1,4 +1,3 @@
-#include "ChildProcess.h"
 #include "TempConfigHome.h"
 
 #include "registry/HiveFile.h"
@@ -6,6 +5,7 @@
 #include "registry/RegistryError.h"
 #include "registry/RegistryNotices.h"
 #include "registry/TRegistry.h"
+#include "rtl/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

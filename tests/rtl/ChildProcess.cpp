@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "rtl/ChildProcess.h"
 
 #include <exception>
 #include <sys/wait.h>
