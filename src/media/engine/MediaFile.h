@@ -16,6 +16,9 @@ using Microseconds = std::chrono::microseconds;
 class MediaFile {
 public:
     static Result<MediaFile> open(const std::filesystem::path& path);
+    // The same for media read through |input| instead of a file; |name| names
+    // it in error texts.
+    static Result<MediaFile> open(const std::filesystem::path& name, IoContextPtr input);
 
     AVFormatContext* format() const { return m_format.get(); }
     AVStream* videoStream() const { return stream(m_videoIndex); }
@@ -29,8 +32,11 @@ public:
     int64_t streamTime(const AVStream* stream, Microseconds time) const;
 
 private:
+    static Result<MediaFile> open(const std::filesystem::path& name, const std::string& url,
+                                  MediaFile file);
     AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
 
+    IoContextPtr m_input; // before m_format, which reads through it until it is closed
     FormatContextPtr m_format;
     int m_videoIndex = -1;
     int m_audioIndex = -1;
