@@ -111,8 +111,8 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     return open(path, std::move(std::get<MediaFile>(file)), listener, openOutput);
 }
 
-Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,
-                                                  MediaFile file, DeviceListener& listener,
+Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path, MediaFile file,
+                                                  DeviceListener& listener,
                                                   const AudioOutput::Opener& openOutput)
 {
     std::unique_ptr<Engine> engine(new Engine(path, listener, std::move(file)));

@@ -1,8 +1,11 @@
 #include "media/engine/MediaFile.h"
 
+#include "media/device/HeaderLimits.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -165,12 +168,18 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
             chosen->discard = AVDISCARD_DEFAULT;
 
     file.m_startTime = raw->start_time == AV_NOPTS_VALUE ? 0 : raw->start_time;
-    int64_t length = raw->duration > 0 ? raw->duration : 0;
+    // A length past what a device plays is damage: it is learnt from the
+    // packets instead, as for a file that states none.
+    int64_t length = lengthFits(raw->duration) ? raw->duration : 0;
     if (length == 0) {
-        for (AVStream* chosen : {file.videoStream(), file.audioStream()})
-            if (chosen && chosen->duration > 0)
-                length = std::max(length, av_rescale_q(chosen->duration, chosen->time_base,
-                                                       AVRational{1, AV_TIME_BASE}));
+        for (AVStream* chosen : {file.videoStream(), file.audioStream()}) {
+            if (!chosen || chosen->duration <= 0)
+                continue;
+            const int64_t stated =
+                av_rescale_q(chosen->duration, chosen->time_base, AVRational{1, AV_TIME_BASE});
+            if (lengthFits(stated))
+                length = std::max(length, stated);
+        }
     }
     file.m_length = Microseconds{length};
     return file;
@@ -178,15 +187,18 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
 
 Microseconds MediaFile::mediaTime(const AVStream* stream, int64_t timestamp) const
 {
-    return Microseconds{av_rescale_q(timestamp, stream->time_base, AVRational{1, AV_TIME_BASE}) -
-                        m_startTime};
+    int64_t time = av_rescale_q(timestamp, stream->time_base, AVRational{1, AV_TIME_BASE});
+    // av_rescale_q answers INT64_MIN to a result that overflows either way.
+    if (time == std::numeric_limits<int64_t>::min() && timestamp > 0)
+        time = std::numeric_limits<int64_t>::max();
+    return boundedMediaTime(rtl::saturatingSubtract(time, m_startTime));
 }
 
 int64_t MediaFile::streamTime(const AVStream* stream, Microseconds time) const
 {
     // Rounded down: a seek to the stream time must not pass the time asked.
-    return av_rescale_q_rnd(time.count() + m_startTime, AVRational{1, AV_TIME_BASE},
-                            stream->time_base, AV_ROUND_DOWN);
+    return av_rescale_q_rnd(rtl::saturatingAdd(time.count(), m_startTime),
+                            AVRational{1, AV_TIME_BASE}, stream->time_base, AV_ROUND_DOWN);
 }
 
 } // namespace tarnview::media

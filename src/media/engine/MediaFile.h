@@ -12,7 +12,8 @@ using Microseconds = std::chrono::microseconds;
 
 // A file opened by libavformat with the streams the engine plays chosen: the
 // best video stream (cover art is not video) and the best audio stream, each
-// with a decoder. Media times are microseconds from the container's start.
+// with a decoder. Media times are microseconds from the container's start,
+// saturated at the limits of media/device/HeaderLimits.h.
 class MediaFile {
 public:
     static Result<MediaFile> open(const std::filesystem::path& path);
