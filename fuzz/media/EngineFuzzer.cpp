@@ -37,7 +37,8 @@ struct MemoryFile {
     static int read(void* opaque, std::uint8_t* buffer, int wanted)
     {
         auto& file = *static_cast<MemoryFile*>(opaque);
-        const std::size_t count = std::min(static_cast<std::size_t>(wanted), file.size - file.offset);
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(wanted), file.size - file.offset);
         if (count == 0)
             return AVERROR_EOF;
         std::memcpy(buffer, file.data + file.offset, count);
@@ -85,7 +86,10 @@ IoContextPtr readerOf(MemoryFile& file)
 // for enough of it.
 class Watcher final : public DeviceListener, public VideoSink {
 public:
-    void deviceReachedEnd() override { note([&] { m_ended = true; }); }
+    void deviceReachedEnd() override
+    {
+        note([&] { m_ended = true; });
+    }
     void deviceFailed(MediaError error) override
     {
         if (error.reason.empty())
