@@ -2,6 +2,7 @@
 // context of ours, as a file would be. What opens is sought, stepped both
 // ways and played for a few frames; what does not must say why.
 #include "media/engine/Engine.h"
+#include "media/engine/MemoryInput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -26,61 +26,6 @@ using namespace tarnview::media;
 constexpr int kPicturesToPlay = 3;
 constexpr Milliseconds kTimeToPlay = 120ms;
 constexpr auto kPlayWait = 250ms;
-constexpr int kIoBufferBytes = 4096;
-
-// The input as a file that libavformat reads and seeks in.
-struct MemoryFile {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t offset = 0;
-
-    static int read(void* opaque, std::uint8_t* buffer, int wanted)
-    {
-        auto& file = *static_cast<MemoryFile*>(opaque);
-        const std::size_t count =
-            std::min(static_cast<std::size_t>(wanted), file.size - file.offset);
-        if (count == 0)
-            return AVERROR_EOF;
-        std::memcpy(buffer, file.data + file.offset, count);
-        file.offset += count;
-        return static_cast<int>(count);
-    }
-
-    static int64_t seek(void* opaque, int64_t offset, int whence)
-    {
-        auto& file = *static_cast<MemoryFile*>(opaque);
-        const auto size = static_cast<int64_t>(file.size);
-        int64_t target = offset;
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return size;
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            target = static_cast<int64_t>(file.offset) + offset;
-            break;
-        case SEEK_END:
-            target = size + offset;
-            break;
-        default:
-            return AVERROR(EINVAL);
-        }
-        if (target < 0 || target > size)
-            return AVERROR(EINVAL);
-        file.offset = static_cast<std::size_t>(target);
-        return target;
-    }
-};
-
-IoContextPtr readerOf(MemoryFile& file)
-{
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    IoContextPtr context(avio_alloc_context(buffer, kIoBufferBytes, 0, &file, &MemoryFile::read,
-                                            nullptr, &MemoryFile::seek));
-    if (!context)
-        av_free(buffer);
-    return context;
-}
 
 // Counts what the engine reports from its threads and lets the fuzzer wait
 // for enough of it.
@@ -168,8 +113,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    MemoryFile input{data, size};
-    IoContextPtr reader = readerOf(input);
+    MemoryInput input({data, size});
+    IoContextPtr reader = input.reader();
     if (!reader)
         return 0;
     auto file = MediaFile::open("fuzz input", std::move(reader));
