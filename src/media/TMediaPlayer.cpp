@@ -2,6 +2,7 @@
 
 #include "media/MediaButtonBar.h"
 #include "media/Transport.h"
+#include "media/device/HeaderLimits.h"
 #include "media/video/VideoSurface.h"
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
@@ -76,7 +77,7 @@ void TMediaPlayer::Open()
         [this] { refreshButtons(); });
     m_open = std::move(open);
     MediaDevice& opened = m_open->transport->device();
-    m_frameCount = static_cast<int>(opened.length().count() / 10);
+    m_frameCount = controlMilliseconds(opened.length()) / 10;
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
         attachSurface();
@@ -141,7 +142,7 @@ int TMediaPlayer::Position() const
 {
     if (!m_open)
         return 0;
-    return static_cast<int>(m_open->transport->device().position().count());
+    return controlMilliseconds(m_open->transport->device().position());
 }
 
 void TMediaPlayer::SetPosition(int position)
@@ -152,7 +153,7 @@ void TMediaPlayer::SetPosition(int position)
 
 int TMediaPlayer::Length() const
 {
-    return static_cast<int>(transport().device().length().count());
+    return controlMilliseconds(transport().device().length());
 }
 
 TMPModes TMediaPlayer::Mode() const

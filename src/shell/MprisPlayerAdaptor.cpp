@@ -1,5 +1,6 @@
 #include "shell/MprisPlayerAdaptor.h"
 
+#include "rtl/SaturatingMath.h"
 #include "shell/MprisPlayerControl.h"
 
 #include <QCryptographicHash>
@@ -132,7 +133,8 @@ void MprisPlayerAdaptor::Seek(qlonglong Offset, const QDBusMessage& call)
 {
     if (!m_control.hasMedia())
         return;
-    seekTo(std::max<qlonglong>(position() + Offset, 0), call);
+    // Any offset a client sends: far past either end saturates to that end.
+    seekTo(std::max<qlonglong>(rtl::saturatingAdd(position(), Offset), 0), call);
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position,

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 
 namespace tarnview::media::test {
 namespace {
@@ -71,6 +72,15 @@ TEST_F(MediaPlayerTest, OpenSetsFramesToATenthOfTheLengthAndReadsCapabilities)
     // does not count as video.
     open("sound.wav");
     EXPECT_FALSE(player->Capabilities().Contains(mpUsesWindows));
+}
+
+TEST_F(MediaPlayerTest, LengthsBeyondIntMillisecondsStopAtTheLargestInt)
+{
+    media["endless.mid"] = {.length = Milliseconds{std::numeric_limits<int64_t>::max()},
+                            .video = {}};
+    open("endless.mid");
+    EXPECT_EQ(player->Length(), std::numeric_limits<int>::max());
+    EXPECT_EQ(player->Frames(), std::numeric_limits<int>::max() / 10);
 }
 
 TEST_F(MediaPlayerTest, FailedOpenRaisesTheDeviceTextAndLeavesNoDeviceOpen)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,8 @@ TEST_F(MprisServiceTest, SeeksStayInsideTheMedia)
         {"forward", 2'000'000, "seekTo 5000"},
         {"back past the start", -9'000'000, "seekTo 0"},
         {"past the end", 20'000'000, nullptr},
+        {"the largest offset", std::numeric_limits<qlonglong>::max(), nullptr},
+        {"the smallest offset", std::numeric_limits<qlonglong>::min(), "seekTo 0"},
     };
     for (const auto& seek : seeks) {
         player.commands.clear();

@@ -1,6 +1,6 @@
 #include "media/engine/AudioDecoder.h"
 
-#include "media/engine/HeaderLimits.h"
+#include "media/device/HeaderLimits.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -83,7 +83,10 @@ bool AudioDecoder::convert(const AVFrame* frame, Chunk& chunk)
         }
         m_input = input;
     }
+    // Negative for an error, which no size may become.
     const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return false;
     chunk.samples.resize(static_cast<std::size_t>(capacity) * m_channels);
     auto* out = reinterpret_cast<uint8_t*>(chunk.samples.data());
     const int converted =

@@ -108,8 +108,14 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     auto file = MediaFile::open(path);
     if (auto* failure = std::get_if<MediaError>(&file))
         return *failure;
-    std::unique_ptr<Engine> engine(
-        new Engine(path, listener, std::move(std::get<MediaFile>(file))));
+    return open(path, std::move(std::get<MediaFile>(file)), listener, openOutput);
+}
+
+Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path, MediaFile file,
+                                                  DeviceListener& listener,
+                                                  const AudioOutput::Opener& openOutput)
+{
+    std::unique_ptr<Engine> engine(new Engine(path, listener, std::move(file)));
     if (auto failure = engine->openDecoders(openOutput))
         return *failure;
     if (engine->m_video) {

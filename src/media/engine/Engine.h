@@ -35,6 +35,10 @@ public:
     static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
                                                      DeviceListener& listener,
                                                      const AudioOutput::Opener& openOutput);
+    // The same for media opened already; |name| names it in error texts.
+    static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& name,
+                                                     MediaFile file, DeviceListener& listener,
+                                                     const AudioOutput::Opener& openOutput);
     ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

@@ -19,6 +19,17 @@ struct FormatContextClose {
 };
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextClose>;
 
+// An I/O context of our making; its buffer may have been replaced by libavformat.
+struct IoContextFree {
+    void operator()(AVIOContext* context) const
+    {
+        if (context)
+            av_freep(&context->buffer);
+        avio_context_free(&context);
+    }
+};
+using IoContextPtr = std::unique_ptr<AVIOContext, IoContextFree>;
+
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };

@@ -1,7 +1,11 @@
 #include "media/engine/MediaFile.h"
 
+#include "media/device/HeaderLimits.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -36,17 +40,33 @@ std::optional<MediaError> checkFile(const std::filesystem::path& path)
     return std::nullopt;
 }
 
+// The first bytes of the media: from the file, or from |input| when it reads
+// through one.
+std::vector<unsigned char> headOf(const std::filesystem::path& path, AVIOContext* input)
+{
+    constexpr int kHeadBytes = 64 * 1024;
+    std::vector<unsigned char> head(kHeadBytes + AVPROBE_PADDING_SIZE, 0);
+    int read = 0;
+    if (input) {
+        if (avio_seek(input, 0, SEEK_SET) == 0)
+            read = std::max(avio_read(input, head.data(), kHeadBytes), 0);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), kHeadBytes);
+        read = static_cast<int>(in.gcount());
+    }
+    head.resize(static_cast<std::size_t>(read) + AVPROBE_PADDING_SIZE);
+    return head;
+}
+
 // Whether the content, ignoring the file's name, looks like a format that
 // libavformat knows: tells damaged data from data of no known format.
-const AVInputFormat* recogniseContent(const std::filesystem::path& path)
+const AVInputFormat* recogniseContent(std::vector<unsigned char> head)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> head(64 * 1024 + AVPROBE_PADDING_SIZE, 0);
-    in.read(reinterpret_cast<char*>(head.data()), 64 * 1024);
     AVProbeData probe{};
     probe.filename = "";
     probe.buf = head.data();
-    probe.buf_size = static_cast<int>(in.gcount());
+    probe.buf_size = static_cast<int>(head.size() - AVPROBE_PADDING_SIZE);
     int score = 0;
     const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
     return score >= AVPROBE_SCORE_MAX / 4 ? format : nullptr;
@@ -73,18 +93,31 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
 {
     if (auto failure = checkFile(path))
         return *failure;
-
-    MediaFile file;
-    AVFormatContext* raw = nullptr;
     // "file:" keeps a name with a colon from being taken for a protocol.
-    const std::string url = "file:" + path.string();
+    return open(path, "file:" + path.string(), MediaFile{});
+}
+
+Result<MediaFile> MediaFile::open(const std::filesystem::path& name, IoContextPtr input)
+{
+    MediaFile file;
+    file.m_input = std::move(input);
+    return open(name, "", std::move(file));
+}
+
+Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::string& url,
+                                  MediaFile file)
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return error(MediaErrorKind::DeviceFailure, path, "cannot be read: out of memory");
+    raw->pb = file.m_input.get(); // none: libavformat opens the url itself
     if (const int code = avformat_open_input(&raw, url.c_str(), nullptr, nullptr); code < 0) {
         if (code == AVERROR(EACCES) || code == AVERROR(ENOMEM))
             return error(MediaErrorKind::DeviceFailure, path,
                          "cannot be read: " + averrorText(code));
         // Whatever else a demuxer says (invalid data, an argument, an input
         // error at a cut), the content tells damaged media from no media.
-        if (const AVInputFormat* format = recogniseContent(path))
+        if (const AVInputFormat* format = recogniseContent(headOf(path, file.m_input.get())))
             return error(MediaErrorKind::CorruptData, path,
                          std::string(kDamaged) + " (" + format->long_name + ": " +
                              averrorText(code) + ")");
@@ -135,12 +168,18 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
             chosen->discard = AVDISCARD_DEFAULT;
 
     file.m_startTime = raw->start_time == AV_NOPTS_VALUE ? 0 : raw->start_time;
-    int64_t length = raw->duration > 0 ? raw->duration : 0;
+    // A length past what a device plays is damage: it is learnt from the
+    // packets instead, as for a file that states none.
+    int64_t length = lengthFits(raw->duration) ? raw->duration : 0;
     if (length == 0) {
-        for (AVStream* chosen : {file.videoStream(), file.audioStream()})
-            if (chosen && chosen->duration > 0)
-                length = std::max(length, av_rescale_q(chosen->duration, chosen->time_base,
-                                                       AVRational{1, AV_TIME_BASE}));
+        for (AVStream* chosen : {file.videoStream(), file.audioStream()}) {
+            if (!chosen || chosen->duration <= 0)
+                continue;
+            const int64_t stated =
+                av_rescale_q(chosen->duration, chosen->time_base, AVRational{1, AV_TIME_BASE});
+            if (lengthFits(stated))
+                length = std::max(length, stated);
+        }
     }
     file.m_length = Microseconds{length};
     return file;
@@ -148,15 +187,18 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
 
 Microseconds MediaFile::mediaTime(const AVStream* stream, int64_t timestamp) const
 {
-    return Microseconds{av_rescale_q(timestamp, stream->time_base, AVRational{1, AV_TIME_BASE}) -
-                        m_startTime};
+    int64_t time = av_rescale_q(timestamp, stream->time_base, AVRational{1, AV_TIME_BASE});
+    // av_rescale_q answers INT64_MIN to a result that overflows either way.
+    if (time == std::numeric_limits<int64_t>::min() && timestamp > 0)
+        time = std::numeric_limits<int64_t>::max();
+    return boundedMediaTime(rtl::saturatingSubtract(time, m_startTime));
 }
 
 int64_t MediaFile::streamTime(const AVStream* stream, Microseconds time) const
 {
     // Rounded down: a seek to the stream time must not pass the time asked.
-    return av_rescale_q_rnd(time.count() + m_startTime, AVRational{1, AV_TIME_BASE},
-                            stream->time_base, AV_ROUND_DOWN);
+    return av_rescale_q_rnd(rtl::saturatingAdd(time.count(), m_startTime),
+                            AVRational{1, AV_TIME_BASE}, stream->time_base, AV_ROUND_DOWN);
 }
 
 } // namespace tarnview::media

@@ -12,10 +12,14 @@ using Microseconds = std::chrono::microseconds;
 
 // A file opened by libavformat with the streams the engine plays chosen: the
 // best video stream (cover art is not video) and the best audio stream, each
-// with a decoder. Media times are microseconds from the container's start.
+// with a decoder. Media times are microseconds from the container's start,
+// saturated at the limits of media/device/HeaderLimits.h.
 class MediaFile {
 public:
     static Result<MediaFile> open(const std::filesystem::path& path);
+    // The same for media read through |input| instead of a file; |name| names
+    // it in error texts.
+    static Result<MediaFile> open(const std::filesystem::path& name, IoContextPtr input);
 
     AVFormatContext* format() const { return m_format.get(); }
     AVStream* videoStream() const { return stream(m_videoIndex); }
@@ -29,8 +33,11 @@ public:
     int64_t streamTime(const AVStream* stream, Microseconds time) const;
 
 private:
+    static Result<MediaFile> open(const std::filesystem::path& name, const std::string& url,
+                                  MediaFile file);
     AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
 
+    IoContextPtr m_input; // before m_format, which reads through it until it is closed
     FormatContextPtr m_format;
     int m_videoIndex = -1;
     int m_audioIndex = -1;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "media/device/HeaderLimits.h"
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -8,7 +11,8 @@ namespace tarnview::media {
 // The length of the media: the one the file states, or, for a file that
 // states none (Matroska written to a pipe, a recording from a browser), the
 // end of the latest packet read so far, exact once reading reached the end.
-// Written by whichever thread reads the file, read by any.
+// Never more than a device plays (kMaxMediaLength). Written by whichever
+// thread reads the file, read by any.
 class MediaLength {
 public:
     using Microseconds = std::chrono::microseconds;
@@ -27,8 +31,9 @@ public:
     {
         if (m_exact.load())
             return;
+        const int64_t until = std::min(end.count(), kMaxMediaMicroseconds);
         int64_t value = m_value.load();
-        while (end.count() > value && !m_value.compare_exchange_weak(value, end.count())) {
+        while (until > value && !m_value.compare_exchange_weak(value, until)) {
         }
     }
     // Reading reached the end of the file: nothing ends later than seen.

@@ -1,13 +1,29 @@
 #include "media/engine/PacketQueue.h"
 
+#include "rtl/SaturatingMath.h"
+
+#include <algorithm>
+#include <limits>
+
 namespace tarnview::media {
+
+namespace {
+
+// A packet's duration as the queue counts it: a damaged one may state any,
+// and the sum of those held must neither overflow nor shrink.
+int64_t heldDuration(const AVPacket& packet)
+{
+    return std::clamp<int64_t>(packet.duration, 0, std::numeric_limits<int32_t>::max());
+}
+
+} // namespace
 
 void PacketQueue::push(PacketPtr packet)
 {
     {
         std::lock_guard lock(m_mutex);
         m_bytes += static_cast<std::size_t>(packet->size);
-        m_duration += packet->duration;
+        m_duration += heldDuration(*packet);
         m_packets.push_back(std::move(packet));
     }
     m_changed.notify_all();
@@ -35,7 +51,7 @@ PacketQueue::Popped PacketQueue::pop(Wait wait)
     Popped popped{PopStatus::Packet, std::move(m_packets.front())};
     m_packets.pop_front();
     m_bytes -= static_cast<std::size_t>(popped.packet->size);
-    m_duration -= popped.packet->duration;
+    m_duration -= heldDuration(*popped.packet);
     return popped;
 }
 
@@ -54,10 +70,11 @@ bool PacketQueue::dropEndingBefore(int64_t timestamp)
     bool dropped = false;
     while (!m_packets.empty()) {
         const AVPacket* packet = m_packets.front().get();
-        if (packet->pts == AV_NOPTS_VALUE || packet->pts + packet->duration > timestamp)
+        if (packet->pts == AV_NOPTS_VALUE ||
+            rtl::saturatingAdd(packet->pts, heldDuration(*packet)) > timestamp)
             break;
         m_bytes -= static_cast<std::size_t>(packet->size);
-        m_duration -= packet->duration;
+        m_duration -= heldDuration(*packet);
         m_packets.pop_front();
         dropped = true;
     }

@@ -1,6 +1,6 @@
 #include "media/engine/VideoDecoder.h"
 
-#include "media/engine/HeaderLimits.h"
+#include "media/device/HeaderLimits.h"
 
 #include <cmath>
 
@@ -15,15 +15,21 @@ namespace {
 // Damaged packets are skipped; this many in a row means the stream is lost.
 constexpr int kMaxFailuresInARow = 50;
 
+// The picture's size with its sample aspect ratio applied. A ratio that would
+// make it wider than any picture we show, or narrower than a pixel, is damage:
+// the pixels are taken as square.
 VideoSize displaySizeOf(AVFormatContext* format, AVStream* stream)
 {
     const AVCodecParameters* parameters = stream->codecpar;
+    const VideoSize coded{parameters->width, parameters->height};
     const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
     if (aspect.num <= 0 || aspect.den <= 0)
-        return {parameters->width, parameters->height};
-    const auto width = static_cast<int>(
-        std::lround(static_cast<double>(parameters->width) * aspect.num / aspect.den));
-    return {width, parameters->height};
+        return coded;
+    // Exact in 64 bits: the coded width fits (checked at open), the ratio is ints.
+    const int64_t width = (int64_t{coded.width} * aspect.num + aspect.den / 2) / aspect.den;
+    if (width < 1 || width > kMaxPictureSide)
+        return coded;
+    return {static_cast<int>(width), coded.height};
 }
 
 // The display matrix's turn, clockwise and to the nearest quarter.
@@ -59,7 +65,7 @@ Microseconds frameDurationOf(AVStream* stream)
         rate = stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         return Microseconds{40'000};
-    return Microseconds{av_rescale(1'000'000, rate.den, rate.num)};
+    return boundedMediaTime(av_rescale(1'000'000, rate.den, rate.num));
 }
 
 } // namespace
@@ -222,10 +228,9 @@ VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
 #else
     const int64_t duration = frame->picture->pkt_duration;
 #endif
-    frame->duration =
-        duration > 0
-            ? Microseconds{av_rescale_q(duration, m_stream->time_base, AVRational{1, 1'000'000})}
-            : m_frameDuration;
+    frame->duration = duration > 0 ? boundedMediaTime(av_rescale_q(duration, m_stream->time_base,
+                                                                   AVRational{1, 1'000'000}))
+                                   : m_frameDuration;
     frame->displaySize = m_displaySize;
     frame->rotation = m_rotation;
 
