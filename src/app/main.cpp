@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdlib>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
@@ -65,6 +67,10 @@ int main(int argc, char** argv)
         else
             Application->Terminate();
     });
+    // A start-up that failed (a file named on the command line that cannot be
+    // played) is reported by the error box to the user and by the exit status
+    // to whoever started the player.
+    int status = EXIT_SUCCESS;
     try {
         Application->Initialize();
         Application->SetTitle("Tarnview");
@@ -79,9 +85,10 @@ int main(int argc, char** argv)
         Application->Run();
     } catch (const Exception& e) {
         Application->ShowException(e);
+        status = EXIT_FAILURE;
     }
 #if defined(__SANITIZE_ADDRESS__)
     keepLibrariesLoadedForTheLeakCheck();
 #endif
-    return 0;
+    return status;
 }

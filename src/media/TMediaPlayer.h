@@ -71,8 +71,9 @@ public:
     // the top-left corner), otherwise at the next Open.
     TWinControl* Display() const { return m_display; }
     void SetDisplay(TWinControl* display);
-    // Where the video is drawn in Display, stretched to fill it. Right and
-    // Bottom both 0 mean the natural size. Only a device with video has one.
+    // The room the video is drawn in, in Display: the picture fills it as far
+    // as its display shape allows, centred, with black bars in the rest. Right
+    // and Bottom both 0 mean the natural size. Only a device with video has one.
     TRect DisplayRect() const;
     void SetDisplayRect(const TRect& rect);
 

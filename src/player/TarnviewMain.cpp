@@ -233,18 +233,18 @@ void TForm1::FitVideoToScreenPanel()
     MediaPlayer1->SetDisplayRect({0, 0, ScreenPanel->Width(), ScreenPanel->Height()});
 }
 
-// Natural size, unless the window would then not fit in the work area: then
-// the largest size of the same shape for which the window, with its frame,
-// menu bar and Panel2, does fit.
-TRect TForm1::VideoSizeInWorkArea(int naturalWidth, int naturalHeight) const
+// The size asked for, unless the window would then not fit in the work area:
+// then the largest size of the same shape for which the window, with its
+// frame, menu bar and the given height below the picture, does fit.
+TRect TForm1::VideoSizeInWorkArea(int width, int height, int heightBelow) const
 {
     const int roomWidth = WorkArea.Width() - (Width() - ClientWidth());
-    const int roomHeight = WorkArea.Height() - (Height() - ClientHeight()) - Panel2->Height();
-    return FitPicture(naturalWidth, naturalHeight, roomWidth, roomHeight);
+    const int roomHeight = WorkArea.Height() - (Height() - ClientHeight()) - heightBelow;
+    return FitPicture(width, height, roomWidth, roomHeight);
 }
 
 // Even a tiny video keeps the control bar usable: the window is never narrower
-// than the sound-only bar, and the picture stretches to it.
+// than the sound-only bar, and the picture shows at its size between bars.
 int TForm1::VideoClientWidth() const
 {
     return std::max(VideoWidth, kSoundOnlyClientWidth);
@@ -272,7 +272,8 @@ void TForm1::PlayFile(const std::string& path)
         SetBorderStyle(bsSizeable);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut = VideoSizeInWorkArea(natural.Right, natural.Bottom);
+        const TRect laidOut =
+            VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -325,7 +326,8 @@ void TForm1::OpenChosenFile(const std::string& chosen)
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
         const TRect laidOut = VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
-                                                  natural.Bottom < 0 ? 0 : natural.Bottom);
+                                                  natural.Bottom < 0 ? 0 : natural.Bottom,
+                                                  Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -469,8 +471,11 @@ void TForm1::X2Click(TObject*)
     }
     MediaPlayer1->SetDisplay(ScreenPanel);
     Form2->SetVisible(false);
-    const int doubleWidth = 2 * VideoWidth;
-    const int doubleHeight = 2 * VideoHeight;
+    // Twice the size, as far as the work area has room for the window.
+    const TRect doubled =
+        VideoSizeInWorkArea(2 * VideoWidth, 2 * VideoHeight, kDoubleSizeExtraHeight);
+    const int doubleWidth = doubled.Right;
+    const int doubleHeight = doubled.Bottom;
     Form1->SetClientWidth(doubleWidth < kDoubleSizeLeastWidth ? kDoubleSizeLeastWidth
                                                               : doubleWidth);
     Form1->SetClientHeight(doubleHeight + kDoubleSizeExtraHeight);

@@ -108,7 +108,7 @@ private:
     void PlayFile(const std::string& path);
     void ShowLength();
     void LayoutWindow();
-    TRect VideoSizeInWorkArea(int naturalWidth, int naturalHeight) const;
+    TRect VideoSizeInWorkArea(int width, int height, int heightBelow) const;
     int VideoClientWidth() const;
     void OpenChosenFile(const std::string& chosen);
     void CollapseScreenPanel();

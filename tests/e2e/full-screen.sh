@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End to end under a window manager: a double click on the picture fills the
-# whole screen with it, above everything, and a double click there brings it
+# End to end under a window manager: a double click on the picture shows it as
+# large as the screen allows in its shape (a 4:3 picture on a 5:4 screen
+# between black bars above and below), above everything, and a double click there brings it
 # back into the main window; a window-manager close (Alt+F4) of the
 # full-screen window brings the picture back as well.
 # Usage (under tests/with-xvfb.sh -w, 1280x1024): full-screen.sh TARNVIEW
@@ -43,9 +44,14 @@ find_full_screen_window() {
 enter_full_screen() {
     xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
     find_full_screen_window || fail "no window covers the 1280x1024 screen"
-    for point in "20 20" "1260 1004" "640 512" "1270 10" "10 1014"; do
+    # 1280x960 from line 32.
+    for point in "20 52" "1260 972" "640 512" "1270 40" "10 984"; do
         # shellcheck disable=SC2086
         wait_for_red $point || fail "the full screen is not red at $point: $(screen_pixel $point)"
+    done
+    for point in "640 10" "640 1014"; do
+        # shellcheck disable=SC2086
+        looks_like "$(screen_pixel $point)" 0,0,0 || fail "no black bar at $point: $(screen_pixel $point)"
     done
 }
 

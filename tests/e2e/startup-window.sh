@@ -3,7 +3,7 @@
 # its small window with the menus and the context menu, and Close in that
 # menu ends it with exit code 0; started with a file the media device refuses,
 # it shows one error box captioned with the file's name and ends after OK
-# without showing its window.
+# without showing its window, with a non-zero exit code.
 # Usage (under tests/with-xvfb.sh): startup-window.sh TARNVIEW OUTPUT_FOLDER
 set -euo pipefail
 
@@ -66,6 +66,10 @@ import -window root "$output/startup-error-box.png"
 if xdotool search --onlyvisible --name '^Tarnview$' >/dev/null 2>&1; then
     fail "the main window showed although start-up failed"
 fi
+# The box comes first: the player is still running while it shows.
+kill -0 "$player" 2>/dev/null || fail "the player ended before its error box was answered"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-wait_for_exit "$player" || fail "exit code $? after the error box"
+status=0
+wait_for_exit "$player" || status=$?
+((status == 1)) || fail "exit code $status after the error box of a failed start-up, expected 1"
 echo "start-up checks passed"

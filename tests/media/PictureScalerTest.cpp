@@ -16,13 +16,22 @@ struct ScalerCase {
     const char* name;
     QuadrantPicture picture;
     QSize requested; // as shown
+    QSize shown{};   // where the picture's shape leaves it smaller than requested
 };
 
 // Every case is drawn as a viewer sees it; a wrong matrix for an untagged
 // HD picture shifts red by more than the tolerance.
 const ScalerCase kScalerCases[] = {
     {"SD 4:2:0 scaled up", {AV_PIX_FMT_YUV420P, {320, 240}}, {640, 480}},
-    {"SD scaled down", {AV_PIX_FMT_YUV420P, {320, 240}}, {160, 100}},
+    {"SD scaled down in its shape", {AV_PIX_FMT_YUV420P, {320, 240}}, {160, 100}, {133, 100}},
+    {"anamorphic 16:9 in its display shape",
+     {AV_PIX_FMT_YUV420P, {360, 288}, AVCOL_SPC_SMPTE170M, true, 0, {512, 288}},
+     {1024, 600},
+     {1024, 576}},
+    {"anamorphic turned 90",
+     {AV_PIX_FMT_YUV420P, {360, 288}, AVCOL_SPC_SMPTE170M, true, 90, {512, 288}},
+     {400, 400},
+     {225, 400}},
     {"untagged HD counts as BT.709",
      {AV_PIX_FMT_YUV420P, {1280, 720}, AVCOL_SPC_BT709, false},
      {640, 360}},
@@ -65,14 +74,15 @@ QImage nextPicture(PictureScaler& scaler, std::atomic<int>& ready, int before)
 TEST(PictureScalerTest, ConvertsScalesAndTurnsEachFormat)
 {
     std::atomic<int> ready{0};
-    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown,
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
                          [&] { ++ready; });
     for (const auto& c : kScalerCases) {
         const int before = ready.load();
         scaler.request(makeQuadrantFrame(c.picture), c.requested);
         const QImage image = nextPicture(scaler, ready, before);
-        ASSERT_EQ(image.size(), c.requested) << c.name;
-        for (const auto& [place, colour] : quadrantPlaces(c.requested, c.picture.rotation)) {
+        const QSize shown = c.shown.isEmpty() ? c.requested : c.shown;
+        ASSERT_EQ(image.size(), shown) << c.name;
+        for (const auto& [place, colour] : quadrantPlaces(shown, c.picture.rotation)) {
             EXPECT_TRUE(closeTo(image.pixelColor(place), colour))
                 << c.name << " at " << place.x() << "," << place.y() << ": got "
                 << image.pixelColor(place).name().toStdString() << ", expected "
@@ -85,7 +95,7 @@ TEST(PictureScalerTest, ConvertsScalesAndTurnsEachFormat)
 TEST(PictureScalerTest, LeavesTheTurnToTheGpuWhenAskedAsDecoded)
 {
     std::atomic<int> ready{0};
-    PictureScaler scaler(QImage::Format_RGBA8888, PictureScaler::Orientation::AsDecoded,
+    PictureScaler scaler(QImage::Format_RGBA8888, PictureScaler::Presentation::AsDecoded,
                          [&] { ++ready; });
     scaler.request(makeQuadrantFrame({AV_PIX_FMT_NV12, {320, 240}, AVCOL_SPC_BT709, true, 90}),
                    {320, 240});
@@ -100,7 +110,7 @@ TEST(PictureScalerTest, LeavesTheTurnToTheGpuWhenAskedAsDecoded)
 TEST(PictureScalerTest, TellsWhetherTheFrameIsNew)
 {
     std::atomic<int> ready{0};
-    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown,
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
                          [&] { ++ready; });
     const auto frame = makeQuadrantFrame({});
     const auto firstDraw = [&] {

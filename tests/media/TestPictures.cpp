@@ -59,25 +59,30 @@ std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& wante
     auto frame = std::make_shared<VideoFrame>();
     frame->picture = std::move(picture);
     frame->rotation = wanted.rotation;
-    const bool sideways = wanted.rotation == 90 || wanted.rotation == 270;
-    frame->displaySize = sideways ? VideoSize{height, width} : VideoSize{width, height};
+    const QSize display = wanted.displaySize.isEmpty() ? wanted.size : wanted.displaySize;
+    frame->displaySize = {display.width(), display.height()};
     return frame;
 }
 
 std::vector<std::pair<QPoint, QColor>> quadrantPlaces(QSize shown, int rotation)
+{
+    return quadrantPlaces(QRect(QPoint(0, 0), shown), rotation);
+}
+
+std::vector<std::pair<QPoint, QColor>> quadrantPlaces(QRect area, int rotation)
 {
     // The quadrant of the upright picture that lands in each quarter of the
     // screen (top-left, top-right, bottom-left, bottom-right) after a
     // clockwise turn.
     constexpr int kOrders[4][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}};
     const int* order = kOrders[(rotation / 90) % 4];
-    const int w = shown.width();
-    const int h = shown.height();
+    const int w = area.width();
+    const int h = area.height();
     const QPoint middles[4] = {
         {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
     std::vector<std::pair<QPoint, QColor>> places;
     for (int i = 0; i < 4; ++i)
-        places.emplace_back(middles[i], kQuadrantColours[order[i]]);
+        places.emplace_back(area.topLeft() + middles[i], kQuadrantColours[order[i]]);
     return places;
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -26,11 +27,13 @@ struct QuadrantPicture {
     AVColorSpace encodedIn = AVCOL_SPC_SMPTE170M;
     bool tagged = true;
     int rotation = 0;
+    QSize displaySize{}; // with the sample aspect applied; size itself when empty
 };
 std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& wanted);
 
-// Where each quadrant's colour shows in a picture of size, turned clockwise
-// by rotation: the middle of each quarter of the screen.
+// Where each quadrant's colour shows in a picture drawn in area, turned
+// clockwise by rotation: the middle of each quarter of the area.
+std::vector<std::pair<QPoint, QColor>> quadrantPlaces(QRect area, int rotation);
 std::vector<std::pair<QPoint, QColor>> quadrantPlaces(QSize shown, int rotation);
 
 } // namespace tarnview::media::test

@@ -3,6 +3,7 @@
 #include "TestPictures.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/FrameStatistics.h"
+#include "media/video/VideoPane.h"
 #include "media/video/VideoSurface.h"
 
 #include <QGuiApplication>
@@ -53,7 +54,7 @@ protected:
 
     bool drawsThroughOpenGl(QWidget* surface) const
     {
-        return qobject_cast<QOpenGLWidget*>(surface) != nullptr;
+        return surface->findChild<QOpenGLWidget*>() != nullptr;
     }
 };
 
@@ -167,7 +168,7 @@ struct SurfaceCase {
 
 // Pictures made in memory, each drawn by a surface of its own.
 const SurfaceCase kSurfaceCases[] = {
-    {"8-bit 4:2:0 stretched", {AV_PIX_FMT_YUV420P, {320, 240}}, {500, 300}},
+    {"8-bit 4:2:0 scaled", {AV_PIX_FMT_YUV420P, {320, 240}}, {400, 300}},
     {"NV12", {AV_PIX_FMT_NV12, {320, 240}}, {320, 240}},
     {"10-bit 4:2:0", {AV_PIX_FMT_YUV420P10LE, {320, 240}}, {320, 240}},
     {"P010", {AV_PIX_FMT_P010LE, {320, 240}}, {320, 240}},
@@ -179,7 +180,9 @@ const SurfaceCase kSurfaceCases[] = {
     {"turned 90", {AV_PIX_FMT_YUV420P, {320, 240}, AVCOL_SPC_SMPTE170M, true, 90}, {240, 320}},
     {"turned 180", {AV_PIX_FMT_NV12, {320, 240}, AVCOL_SPC_SMPTE170M, true, 180}, {320, 240}},
     {"turned 270", {AV_PIX_FMT_RGB24, {320, 240}, AVCOL_SPC_SMPTE170M, true, 270}, {240, 320}},
-    {"wider than the largest texture", {AV_PIX_FMT_YUV420P, {16400, 64}}, {640, 160}},
+    {"wider than the largest texture",
+     {AV_PIX_FMT_YUV420P, {16400, 64}, AVCOL_SPC_SMPTE170M, true, 0, {640, 160}},
+     {640, 160}},
 };
 
 class VideoSurfaceTest : public ::testing::Test, public ForEachOutput {
@@ -217,8 +220,101 @@ TEST_P(VideoSurfaceTest, DrawsEachFormatTurnedAndInItsColours)
     }
 }
 
+
+// The smallest rectangle that holds every pixel brighter than the black bars.
+QRect nonBlackArea(const QImage& pixels)
+{
+    QRect area;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QColor colour = pixels.pixelColor(x, y);
+            if (std::max({colour.red(), colour.green(), colour.blue()}) > 40)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+struct ShapeCase {
+    const char* name;
+    QuadrantPicture picture;
+    QSize room;     // the surface, as the main window or the full screen gives it
+    QRect expected; // where the picture shows; black bars around it
+};
+
+const QuadrantPicture kSmall{AV_PIX_FMT_YUV420P, {160, 120}};
+const QuadrantPicture kFourByThree{AV_PIX_FMT_YUV420P, {320, 240}};
+// 360x288 stored, 512x288 shown: the sample aspect ratio is 64:45.
+const QuadrantPicture kAnamorphic{AV_PIX_FMT_YUV420P, {360, 288}, AVCOL_SPC_SMPTE170M, true, 0,
+                                  {512, 288}};
+
+// The rooms the player gives a picture: its natural size (a window at least
+// as wide as the 261-pixel control bar), X 2 (the doubled width by the doubled
+// height and 28 lines), a window resized by hand, and the 1920x1080 screen.
+const ShapeCase kShapeCases[] = {
+    {"160x120 at natural size", kSmall, {261, 120}, {50, 0, 160, 120}},
+    {"160x120 at X 2", kSmall, {320, 268}, {0, 14, 320, 240}},
+    {"160x120 resized", kSmall, {600, 300}, {100, 0, 400, 300}},
+    {"160x120 full screen", kSmall, {1920, 1080}, {240, 0, 1440, 1080}},
+    {"4:3 at natural size", kFourByThree, {320, 240}, {0, 0, 320, 240}},
+    {"4:3 at X 2", kFourByThree, {640, 508}, {0, 14, 640, 480}},
+    {"4:3 resized to 1000x500", kFourByThree, {1000, 456}, {196, 0, 608, 456}},
+    {"4:3 full screen", kFourByThree, {1920, 1080}, {240, 0, 1440, 1080}},
+    {"anamorphic at natural size", kAnamorphic, {512, 288}, {0, 0, 512, 288}},
+    {"anamorphic at X 2", kAnamorphic, {1024, 604}, {0, 14, 1024, 576}},
+    {"anamorphic resized to 1000x500", kAnamorphic, {1000, 456}, {95, 0, 810, 456}},
+    {"anamorphic full screen", kAnamorphic, {1920, 1080}, {0, 0, 1920, 1080}},
+};
+
+TEST_P(VideoSurfaceTest, KeepsThePicturesShapeBetweenBlackBars)
+{
+    for (const auto& c : kShapeCases) {
+        QWidget room;
+        room.setGeometry(QRect(QPoint(0, 0), c.room));
+        FrameMailbox pictures;
+        pictures.showFrame(makeQuadrantFrame(c.picture));
+        auto surface = std::unique_ptr<QWidget>(createVideoSurface(room, pictures));
+        surface->setGeometry(QRect(QPoint(0, 0), c.room));
+        room.show();
+        QRect shown;
+        EXPECT_TRUE(waitUntil([&] {
+            shown = nonBlackArea(screenPixels(*surface));
+            return shown == c.expected;
+        })) << c.name << ": the picture shows at " << shown.x() << "," << shown.y() << " "
+            << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(screenShows(*surface, quadrantPlaces(c.expected, 0), 12)) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, VideoSurfaceTest,
                          ::testing::Values(VideoOutput::OpenGl, VideoOutput::Raster), outputName);
+
+// A driver that cannot build the shaders: the raster surface draws instead,
+// and the program says so once, however many surfaces meet the fault.
+TEST(VideoPaneTest, FallsBackToRasterWhenTheShadersDoNotBuild)
+{
+    const GlVideoSurface::Shaders broken{GlVideoSurface::kStandardShaders.vertex,
+                                         "void main() { this is no shader; }"};
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    FrameMailbox pictures;
+    pictures.showFrame(makeQuadrantFrame({}));
+    const QString told = "OpenGL could not build the video shaders";
+
+    testing::internal::CaptureStderr();
+    for (int surface = 0; surface < 2; ++surface) {
+        VideoPane pane(window, pictures, VideoOutput::OpenGl, broken);
+        pane.setGeometry(0, 0, 320, 240);
+        pane.show();
+        EXPECT_TRUE(waitUntil([&] { return !qobject_cast<QOpenGLWidget*>(pane.surface()); }))
+            << "surface " << surface << " stayed on OpenGL";
+        EXPECT_TRUE(screenShows(pane, quadrantPlaces(QSize(320, 240), 0), 12))
+            << "surface " << surface << " shows no picture";
+    }
+    const QString stderrText = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(stderrText.count(told), 1) << stderrText.toStdString();
+}
 
 } // namespace
 } // namespace tarnview::media::test

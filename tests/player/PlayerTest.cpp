@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -307,6 +308,27 @@ TEST_F(PlayerWindows, VideoLargerThanTheWorkAreaIsLaidOutToFitIt)
     Form1->OsizeClick(nullptr);
     EXPECT_LE(Form1->Width(), area.Width());
     EXPECT_LE(Form1->Height(), area.Height());
+}
+
+// X 2 fits the work area as opening does: twice the size where it fits,
+// else the largest window of the same shape that does.
+TEST_F(PlayerWindows, DoubleSizeStaysInsideTheWorkArea)
+{
+    const TRect area = Screen->WorkArea();
+    QTemporaryDir folder;
+    // A 4:3 video three quarters as large as fits: twice it does not.
+    const int wide = std::min(area.Width(), area.Height() * 4 / 3) * 3 / 4 / 4 * 4;
+    const int tall = wide * 3 / 4;
+    start({makeVideo(folder.path().toStdString(), wide, tall).string()});
+    ASSERT_EQ(VideoHeight, tall) << "the natural size fits";
+    Form1->X2Click(nullptr);
+    EXPECT_GE(Form1->Left(), area.Left);
+    EXPECT_GE(Form1->Top(), area.Top);
+    EXPECT_LE(Form1->Left() + Form1->Width(), area.Right);
+    EXPECT_LE(Form1->Top() + Form1->Height(), area.Bottom);
+    const int pictureHeight = Form1->ClientHeight() - 72;
+    EXPECT_GT(pictureHeight, tall) << "X 2 still made the picture larger";
+    EXPECT_NEAR(Form1->ClientWidth() * 3.0 / 4.0, pictureHeight, 1.0) << "in the video's shape";
 }
 
 TEST_F(PlayerWindows, TinyVideoKeepsTheControlBarUsable)

@@ -3,7 +3,9 @@
 # desktop finds Tarnview (desktop entry, icons, AppStream data), that
 # `tarnview` from the PATH plays a file and that `man tarnview` shows the
 # page, then removes the package again. Needs root; a tarnview package that
-# was installed before is left alone and the check skipped.
+# was installed before is left alone. Without root, or with such a package,
+# the check is skipped on a developer's machine and fails in CI (CI=true),
+# where a check that could not run must not pass.
 # Usage: installed-package.sh PACKAGE.deb
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,13 +32,20 @@ if [[ "${1:-}" == --play ]]; then
 fi
 
 deb=$(realpath "$1")
-if ((EUID != 0)); then
-    echo "skipped: installing a package needs root"
+# Cannot run here: a failure in CI, a skip elsewhere.
+cannot_check() {
+    if [[ "${CI:-}" == true ]]; then
+        echo "FAIL: $*" >&2
+        exit 1
+    fi
+    echo "skipped: $*"
     exit 0
+}
+if ((EUID != 0)); then
+    cannot_check "installing a package needs root"
 fi
 if [[ "$(dpkg-query -W -f='${Status}' tarnview 2>/dev/null || true)" == "install ok installed" ]]; then
-    echo "skipped: a tarnview package is installed already and stays as it is"
-    exit 0
+    cannot_check "a tarnview package is installed already and stays as it is"
 fi
 
 work=$(mktemp -d)

@@ -4,6 +4,7 @@
 #include "media/video/ColourSpace.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/FrameStatistics.h"
+#include "media/video/PictureArea.h"
 
 #include <QCoreApplication>
 #include <QGenericMatrix>
@@ -115,9 +116,14 @@ QMatrix2x2 undoTurn(int degrees)
 
 } // namespace
 
-GlVideoSurface::GlVideoSurface(QWidget& parent, FrameMailbox& pictures)
-    : QOpenGLWidget(&parent), m_pictures(pictures),
-      m_converter(QImage::Format_RGBA8888, PictureScaler::Orientation::AsDecoded, [this] {
+const GlVideoSurface::Shaders GlVideoSurface::kStandardShaders = {kVertexShader, kFragmentShader};
+
+GlVideoSurface::GlVideoSurface(QWidget& parent, FrameMailbox& pictures,
+                               std::function<void(const QString& log)> shaderFailed,
+                               Shaders shaders)
+    : QOpenGLWidget(&parent), m_pictures(pictures), m_shaderFailed(std::move(shaderFailed)),
+      m_shaders(shaders),
+      m_converter(QImage::Format_RGBA8888, PictureScaler::Presentation::AsDecoded, [this] {
           QCoreApplication::postEvent(this, new QEvent(PictureScaler::kPictureReady));
       })
 {
@@ -149,11 +155,17 @@ void GlVideoSurface::initializeGL()
     initializeOpenGLFunctions();
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlVideoSurface::releaseGl);
     m_program = std::make_unique<QOpenGLShaderProgram>();
-    m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader);
-    m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader);
+    // A shader that does not compile is left out, and the program may still
+    // link without it: each step must hold.
+    const bool built =
+        m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, m_shaders.vertex) &&
+        m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, m_shaders.fragment);
     m_program->bindAttributeLocation("position", 0);
-    if (!m_program->link())
+    if (!built || !m_program->link()) {
+        const QString log = m_program->log();
         m_program.reset();
+        m_shaderFailed(log);
+    }
     m_quad = QOpenGLBuffer(QOpenGLBuffer::VertexBuffer);
     m_quad.create();
     m_quad.bind();
@@ -266,8 +278,20 @@ void GlVideoSurface::uploadPlane(GLuint texture, const GpuPlanes::Plane& plane, 
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+// The picture keeps its display shape: the quad covers only its area, and
+// the clear colour stays in the bars.
+void GlVideoSurface::placeViewport(const VideoFrame& frame)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize room(qRound(width() * ratio), qRound(height() * ratio));
+    const QRect area = pictureArea(shownShape(frame), room);
+    // GL counts lines from the bottom.
+    glViewport(area.x(), room.height() - area.y() - area.height(), area.width(), area.height());
+}
+
 void GlVideoSurface::draw(const VideoFrame& frame)
 {
+    placeViewport(frame);
     QOpenGLShaderProgram& program = *m_program;
     program.bind();
     if (m_uploadedRgb) {

@@ -7,7 +7,10 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
+#include <QString>
+
 #include <array>
+#include <functional>
 #include <memory>
 
 class QOpenGLShaderProgram;
@@ -21,12 +24,25 @@ struct VideoFrame;
 // decoded, one texture per plane (8-bit and deeper, planar and semi-planar),
 // and a shader converts them to RGB; other formats, and pictures larger than
 // the GPU's textures, are converted to RGBA by a worker first. The GPU turns
-// the picture by the frame's rotation and scales it to the widget's size. GL
+// the picture by the frame's rotation and scales it into the widget in its
+// display shape, centred between black bars. GL
 // objects belong to the current context and are made again when a new window
 // gives the widget a new one.
 class GlVideoSurface : public QOpenGLWidget, protected QOpenGLFunctions {
 public:
-    GlVideoSurface(QWidget& parent, FrameMailbox& pictures);
+    // The GLSL the surface draws with.
+    struct Shaders {
+        const char* vertex;
+        const char* fragment;
+    };
+    static const Shaders kStandardShaders;
+
+    // shaderFailed runs on the GUI thread, inside the first paint of a context
+    // whose shaders do not build, with the driver's log; the surface then
+    // shows only black. It must not destroy the surface there and then.
+    GlVideoSurface(QWidget& parent, FrameMailbox& pictures,
+                   std::function<void(const QString& log)> shaderFailed,
+                   Shaders shaders = kStandardShaders);
     ~GlVideoSurface() override;
 
 protected:
@@ -40,9 +56,12 @@ private:
     void uploadCurrent();
     void uploadPlane(GLuint texture, const GpuPlanes::Plane& plane, int strideBytes,
                      const void* pixels);
+    void placeViewport(const VideoFrame& frame);
     void draw(const VideoFrame& frame);
 
     FrameMailbox& m_pictures;
+    const std::function<void(const QString& log)> m_shaderFailed;
+    const Shaders m_shaders;
     std::shared_ptr<const VideoFrame> m_current; // the last picture taken from the mailbox
 
     // GL objects of the current context; none before initializeGL.

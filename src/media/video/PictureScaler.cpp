@@ -2,6 +2,7 @@
 
 #include "media/device/VideoFrame.h"
 #include "media/video/FrameStatistics.h"
+#include "media/video/PictureArea.h"
 
 #include <QPainter>
 
@@ -29,9 +30,9 @@ void fit(QImage& image, QSize size, QImage::Format format)
 
 } // namespace
 
-PictureScaler::PictureScaler(QImage::Format format, Orientation orientation,
+PictureScaler::PictureScaler(QImage::Format format, Presentation presentation,
                              std::function<void()> pictureReady)
-    : m_format(format), m_orientation(orientation), m_pictureReady(std::move(pictureReady)),
+    : m_format(format), m_presentation(presentation), m_pictureReady(std::move(pictureReady)),
       m_converter(pixelFormatOf(format)),
       m_worker([this](std::stop_token stop) { run(std::move(stop)); })
 {
@@ -126,13 +127,18 @@ bool PictureScaler::convertIntoPicture(const Request& request)
 bool PictureScaler::convert(const Request& request)
 {
     const AVFrame& picture = *request.frame->picture;
-    const int rotation = m_orientation == Orientation::AsShown ? request.frame->rotation : 0;
-    fit(m_picture, request.size, m_format);
+    const bool asShown = m_presentation == Presentation::AsShown;
+    const int rotation = asShown ? request.frame->rotation : 0;
+    const QSize size =
+        asShown ? pictureArea(shownShape(*request.frame), request.size).size() : request.size;
+    if (size.isEmpty())
+        return false;
+    fit(m_picture, size, m_format);
     if (rotation == 0) {
-        return m_converter.convert(picture, request.size, m_picture.bits(),
+        return m_converter.convert(picture, size, m_picture.bits(),
                                    static_cast<int>(m_picture.bytesPerLine()));
     }
-    const QSize upright = turnsSideways(rotation) ? request.size.transposed() : request.size;
+    const QSize upright = turnsSideways(rotation) ? size.transposed() : size;
     fit(m_unrotated, upright, m_format);
     if (!m_converter.convert(picture, upright, m_unrotated.bits(),
                              static_cast<int>(m_unrotated.bytesPerLine())))

@@ -27,9 +27,10 @@ struct VideoFrame;
 // not kept.
 class PictureScaler {
 public:
-    enum class Orientation {
-        AsDecoded, // the picture as stored; whoever draws it turns it
-        AsShown,   // turned by the frame's rotation, as it appears on screen
+    enum class Presentation {
+        AsDecoded, // the picture as stored, at the size asked for; whoever draws it turns it
+        AsShown,   // as it appears on the screen: turned by the frame's rotation, in
+                   // its display shape, as large as fits the size asked for
     };
 
     // What a surface posts itself when the worker has a picture ready.
@@ -46,12 +47,12 @@ public:
     // pictureReady runs on the worker after each finished picture and must
     // only queue (post an event). format is QImage::Format_RGB32 or
     // Format_RGBA8888.
-    PictureScaler(QImage::Format format, Orientation orientation,
+    PictureScaler(QImage::Format format, Presentation presentation,
                   std::function<void()> pictureReady);
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
-    // Any thread: converts frame to size pixels (the size as oriented).
+    // Any thread: converts frame to size pixels, or within them (AsShown).
     void request(std::shared_ptr<const VideoFrame> frame, QSize size);
     // Any thread: the frame at the size asked for last.
     void requestFrame(std::shared_ptr<const VideoFrame> frame);
@@ -83,7 +84,7 @@ private:
     bool convert(const Request& request);
 
     const QImage::Format m_format;
-    const Orientation m_orientation;
+    const Presentation m_presentation;
     const std::function<void()> m_pictureReady;
 
     mutable std::mutex m_mutex; // requests; taken before m_pictureMutex, never after

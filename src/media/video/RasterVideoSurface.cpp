@@ -2,16 +2,18 @@
 
 #include "media/video/FrameMailbox.h"
 #include "media/video/FrameStatistics.h"
+#include "media/video/PictureArea.h"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 namespace tarnview::media {
 
 RasterVideoSurface::RasterVideoSurface(QWidget& parent, FrameMailbox& pictures)
     : QWidget(&parent), m_pictures(pictures),
-      m_scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown, [this] {
+      m_scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown, [this] {
           QCoreApplication::postEvent(this, new QEvent(PictureScaler::kPictureReady));
       })
 {
@@ -41,24 +43,26 @@ bool RasterVideoSurface::event(QEvent* event)
 void RasterVideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    bool drawn = false;
+    QRect area;
     m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
         if (picture.image.isNull())
             return;
         if (picture.firstDraw)
             FrameStatistics::frameShown();
-        if (picture.image.size() == size() * devicePixelRatio()) {
-            painter.drawImage(QRectF(QPointF(0, 0), size()), picture.image);
+        area = pictureArea(shownShape(*picture.frame), size());
+        if (picture.image.size() == area.size() * devicePixelRatio()) {
+            painter.drawImage(QRectF(area), picture.image);
         } else {
             // Until the worker catches up with a new size, or for a surface
             // larger than the screen: stretched, as the picture would be.
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(rect(), picture.image);
+            painter.drawImage(area, picture.image);
         }
-        drawn = true;
     });
-    if (!drawn)
-        painter.fillRect(rect(), Qt::black);
+    // The bars beside or above and below the picture; all of it without one.
+    const QRegion bars = QRegion(rect()).subtracted(area);
+    for (const QRect& bar : bars)
+        painter.fillRect(bar, Qt::black);
 }
 
 void RasterVideoSurface::resizeEvent(QResizeEvent* event)
@@ -67,9 +71,9 @@ void RasterVideoSurface::resizeEvent(QResizeEvent* event)
     m_scaler.requestSize(pictureSize());
 }
 
-// The surface's size in device pixels; a surface larger than its screen
-// (parts of it are then out of sight) gets a picture no larger than the
-// screen, keeping the surface's shape, and paints it stretched.
+// The room for the picture in device pixels: the surface's size; a surface
+// larger than its screen (parts of it are then out of sight) gets a picture
+// no larger than the screen and paints it stretched.
 QSize RasterVideoSurface::pictureSize() const
 {
     const qreal ratio = devicePixelRatio();

@@ -1,7 +1,6 @@
 #include "media/video/VideoSurface.h"
 
-#include "media/video/GlVideoSurface.h"
-#include "media/video/RasterVideoSurface.h"
+#include "media/video/VideoPane.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -95,9 +94,7 @@ VideoOutput chooseVideoOutput()
 
 QWidget* createVideoSurface(QWidget& parent, FrameMailbox& pictures)
 {
-    if (chooseVideoOutput() == VideoOutput::OpenGl)
-        return new GlVideoSurface(parent, pictures);
-    return new RasterVideoSurface(parent, pictures);
+    return new VideoPane(parent, pictures, chooseVideoOutput());
 }
 
 } // namespace tarnview::media

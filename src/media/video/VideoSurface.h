@@ -25,9 +25,10 @@ VideoOutput chooseVideoOutput();
 // Whether the GL_RENDERER string names a renderer that runs on the CPU.
 bool isSoftwareRenderer(std::string_view renderer);
 
-// Makes the widget that shows the mailbox's pictures, stretched to its own
-// size without regard to aspect, as a child of parent, drawn by the chosen
-// output. The caller places it and owns it with parent.
+// Makes the widget that shows the mailbox's pictures, each as large as fits
+// in its display shape, centred between black bars, as a child of parent,
+// drawn by the chosen output (VideoPane). The caller places it and owns it
+// with parent.
 QWidget* createVideoSurface(QWidget& parent, FrameMailbox& pictures);
 
 } // namespace tarnview::media
