@@ -16,6 +16,12 @@ constexpr std::size_t kReadAheadTotalBytes = 16 * 1024 * 1024;
 // Where the file ends this much or more before the length it stated, it was
 // cut short.
 constexpr Microseconds kCutShortSlack = 2s;
+// A time stamp this far past the end of the file's span, or, when the file
+// states none, this far ahead of the packet before it, is damage: playing
+// would wait for it, idle, as long as it says. Well-formed files end within
+// a frame or two of the length they state, and the streams played together
+// are interleaved within a second or so of each other.
+constexpr Microseconds kTimeStampJumpLimit = 10s;
 
 // Formats whose times may jump (transport and program streams) find a time
 // by searching the bytes, which may land a little after it: their start is
@@ -76,9 +82,18 @@ std::optional<MediaError> Demuxer::readPacket()
     }
     AVStream* stream = m_file.format()->streams[packet->stream_index];
     if (packet->pts != AV_NOPTS_VALUE) {
-        m_lastRead = m_file.mediaTime(stream, packet->pts);
-        m_length.sawUntil(
-            m_file.mediaTime(stream, packet->pts + std::max<int64_t>(packet->duration, 0)));
+        const Microseconds time = m_file.mediaTime(stream, packet->pts);
+        if (isDamagedTime(time)) {
+            // Without its times the decoder places the packet after the one
+            // before it.
+            packet->pts = AV_NOPTS_VALUE;
+            packet->dts = AV_NOPTS_VALUE;
+        } else {
+            m_lastRead = time;
+            m_length.sawUntil(
+                m_file.mediaTime(stream, packet->pts + std::max<int64_t>(packet->duration, 0)));
+        }
+        m_previousTime = time;
     }
     if (stream == m_file.videoStream() && m_readsVideo)
         m_videoPackets.push(std::move(packet));
@@ -126,6 +141,7 @@ bool Demuxer::seek(const AVStream* stream, Microseconds target)
     m_audioPackets.clear();
     m_ended = false;
     m_lastRead = atStart ? 0us : target; // reading goes on from the keyframe at or before it
+    m_previousTime = m_lastRead;
     return atStart;
 }
 
@@ -143,14 +159,25 @@ void Demuxer::endInput()
     m_audioPackets.pushEndOfStream();
 }
 
+bool Demuxer::isDamagedTime(Microseconds time) const
+{
+    if (statesItsSpan())
+        return time > m_file.length() + kTimeStampJumpLimit;
+    return time > m_previousTime + kTimeStampJumpLimit;
+}
+
+// Lengths estimated from the bit rate are no measure of where times end.
+bool Demuxer::statesItsSpan() const
+{
+    return m_file.length() > 0us &&
+           m_file.format()->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
 // A file cut short after it opened ends without an error from the demuxer:
-// its last packets fall short of the length it stated. Lengths estimated
-// from the bit rate are no measure of that.
+// its last packets fall short of the length it stated.
 bool Demuxer::endsBeforeItsLength() const
 {
-    const AVFormatContext* format = m_file.format();
-    return format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-           m_lastRead + kCutShortSlack < m_file.length();
+    return statesItsSpan() && m_lastRead + kCutShortSlack < m_file.length();
 }
 
 } // namespace tarnview::media

@@ -44,6 +44,9 @@ public:
 
 private:
     void endInput();
+    // A time stamp far outside the file's span, which is damage.
+    bool isDamagedTime(Microseconds time) const;
+    bool statesItsSpan() const;
     bool endsBeforeItsLength() const;
 
     const std::filesystem::path m_path;
@@ -54,7 +57,8 @@ private:
     bool m_readsVideo = false;
     bool m_readsAudio = false;
     bool m_ended = false;
-    Microseconds m_lastRead{}; // time of the packet read last
+    Microseconds m_lastRead{};     // time of the packet read last, damaged times left out
+    Microseconds m_previousTime{}; // time stamp of the packet read last, whatever it says
 };
 
 } // namespace tarnview::media
