@@ -8,13 +8,13 @@
 
 namespace tarnview::media {
 
-// Lets the engine's worker threads run only while the media plays. When the
+// Lets a device's worker threads run only while the media plays. When the
 // controller closes the gate it waits until every worker has parked, so that
 // it may then use the demuxer and the decoders itself: paused seeks and steps
 // run on the caller's thread with no hand-over to a worker.
 class ThreadGate {
 public:
-    // How many workers park here; set before the first one starts.
+    // How many workers park here; raised before each one starts.
     void setWorkerCount(int workers) { m_workers = workers; }
 
     // Worker side. Blocks while the gate is closed; false once shutting down.

@@ -22,6 +22,8 @@ constexpr Microseconds kIdlePoll = 10ms;
 // Resuming may skip this much of the sound rendered before the pause rather
 // than cut the notes that ring on by rendering the place again.
 constexpr Microseconds kResumeSlack = 100ms;
+// The one stream whose end ends playing.
+constexpr unsigned kSong = 1;
 // MIDI files are small; anything larger is not one worth reading whole.
 constexpr std::uintmax_t kLargestFile = 64 * 1024 * 1024;
 
@@ -80,10 +82,7 @@ Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path
                                                      DeviceOptions options,
                                                      const std::filesystem::path& soundFont)
 {
-    const auto kind = options.silentAudio ? AudioOutput::Kind::Silent : AudioOutput::Kind::Device;
-    return open(path, listener, soundFont, [kind](AudioRing& ring, PlaybackClock& clock) {
-        return AudioOutput::open(ring, clock, kind);
-    });
+    return open(path, listener, soundFont, ClockedPlayback::outputFor(options));
 }
 
 Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path& path,
@@ -101,31 +100,26 @@ Result<std::unique_ptr<MediaDevice>> Sequencer::open(const std::filesystem::path
     if (auto* error = std::get_if<MediaError>(&synthesizer))
         return MediaError{error->kind, path, "no sound for MIDI: " + error->text()};
     return std::unique_ptr<MediaDevice>(
-        new Sequencer(listener, std::move(std::get<MidiSong>(song)),
+        new Sequencer(path, listener, std::move(std::get<MidiSong>(song)),
                       std::move(std::get<SynthesizerPool::Lease>(synthesizer)), openOutput));
 }
 
-Sequencer::Sequencer(DeviceListener& listener, MidiSong song, SynthesizerPool::Lease synthesizer,
-                     const AudioOutput::Opener& openOutput)
-    : m_listener(listener), m_song(std::move(song)), m_synthesizer(std::move(synthesizer)),
+Sequencer::Sequencer(const std::filesystem::path& path, DeviceListener& listener, MidiSong song,
+                     SynthesizerPool::Lease synthesizer, const AudioOutput::Opener& openOutput)
+    : m_song(std::move(song)), m_synthesizer(std::move(synthesizer)),
       m_ring(Synthesizer::kChannels, Synthesizer::kSampleRate,
              static_cast<std::size_t>(frameAt(kRingLength))),
-      m_output(openOutput(m_ring, m_clock))
+      m_playback(*this, listener, path)
 {
-    m_gate.setWorkerCount(1);
-    m_renderer = std::thread([this] {
-        while (m_gate.waitUntilOpen())
-            renderStep();
-    });
+    m_playback.setOutput(openOutput(m_ring, m_playback.clock()));
+    m_playback.startWorker([this] { renderStep(); });
     parkRenderer();
     moveTo(0us);
 }
 
 Sequencer::~Sequencer()
 {
-    m_gate.shutdown([] {});
-    m_renderer.join();
-    m_output->pause();
+    m_playback.shutdown([] {});
 }
 
 Milliseconds Sequencer::length() const
@@ -133,47 +127,27 @@ Milliseconds Sequencer::length() const
     return std::chrono::duration_cast<Milliseconds>(m_song.length);
 }
 
-Milliseconds Sequencer::position() const
-{
-    if (m_playing.load())
-        return clockPlace();
-    return Milliseconds{m_positionMs.load()};
-}
-
 // --- commands ---------------------------------------------------------------
 
 void Sequencer::play()
 {
-    if (m_playing.load())
+    if (m_playback.playing())
         return;
     parkRenderer();
-    const Microseconds start{Milliseconds{m_positionMs.load()}};
+    const Microseconds start{m_playback.place()};
     if (start >= Microseconds{length()}) {
-        m_listener.deviceReachedEnd();
+        m_playback.reportEndNow();
         return;
     }
     if (!soundGoesOnFrom(start))
         moveTo(start);
     m_ring.dropBefore(start);
-    {
-        std::lock_guard lock(m_endMutex);
-        m_clock.start(start);
-        m_playing = true;
-    }
-    m_output->start();
-    m_gate.open();
+    m_playback.start(start, kSong);
 }
 
 void Sequencer::halt()
 {
-    {
-        std::lock_guard lock(m_endMutex);
-        if (m_playing.load()) {
-            m_positionMs = clockPlace().count();
-            m_playing = false;
-        }
-    }
-    m_output->pause();
+    m_playback.stop();
     parkRenderer();
 }
 
@@ -182,14 +156,14 @@ void Sequencer::seek(Milliseconds target)
     halt();
     const Milliseconds place = std::clamp(target, Milliseconds{0}, length());
     moveTo(place);
-    m_positionMs = place.count();
+    m_playback.setPlace(place);
 }
 
 // --- controlling thread, render thread parked ----------------------------------
 
 void Sequencer::parkRenderer()
 {
-    m_gate.close([] {});
+    m_playback.gate().close([] {});
 }
 
 // Renders from |time| on as if the song had played to there: the notes that
@@ -222,14 +196,16 @@ void Sequencer::renderStep()
 {
     const int64_t endFrame = framesToCover(m_song.length);
     if (m_renderedFrame >= endFrame) {
-        if (m_ring.frontTime())
-            m_gate.sleepFor(kIdlePoll); // the output still plays the last of it
-        else
-            finish();
+        if (m_ring.frontTime()) {
+            m_playback.gate().sleepFor(kIdlePoll); // the output still plays the last of it
+            return;
+        }
+        m_playback.finishStream(kSong);
+        m_playback.gate().waitUntilClosed(); // at once when that was the end
         return;
     }
     if (m_ring.freeFrames() < kRenderFrames) {
-        m_gate.sleepFor(kIdlePoll);
+        m_playback.gate().sleepFor(kIdlePoll);
         return;
     }
     renderSome(std::min(static_cast<int64_t>(kRenderFrames), endFrame - m_renderedFrame));
@@ -254,34 +230,6 @@ void Sequencer::renderSome(int64_t frames)
     }
     m_ring.write(m_scratch.data(), static_cast<std::size_t>(frames), timeOfFrame(m_renderedFrame));
     m_renderedFrame += frames;
-}
-
-// The output has played the song to its end.
-void Sequencer::finish()
-{
-    bool reachedEnd = false;
-    {
-        std::lock_guard lock(m_endMutex);
-        if (m_playing.load()) {
-            m_playing = false;
-            m_positionMs = length().count();
-            reachedEnd = true;
-        }
-    }
-    if (!reachedEnd) {
-        m_gate.waitUntilClosed(); // a halt is under way
-        return;
-    }
-    m_gate.closeFromWorker();
-    m_output->pause();
-    m_listener.deviceReachedEnd();
-}
-
-// --- either side -------------------------------------------------------------------
-
-Milliseconds Sequencer::clockPlace() const
-{
-    return m_clock.place(length());
 }
 
 } // namespace tarnview::media

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "media/device/MediaDevice.h"
 #include "media/audio/AudioOutput.h"
 #include "media/audio/AudioRing.h"
-#include "media/audio/PlaybackClock.h"
-#include "media/audio/ThreadGate.h"
+#include "media/audio/ClockedPlayback.h"
+#include "media/device/MediaDevice.h"
 #include "media/sequencer/MidiSong.h"
 #include "media/sequencer/SynthesizerPool.h"
-
-#include <atomic>
-#include <thread>
 
 namespace tarnview::media {
 
@@ -21,6 +17,7 @@ using Microseconds = std::chrono::microseconds;
 // gives the place as for any other sound. Commands come from one
 // controlling thread and park the render thread first; a seek then resets
 // the synthesizer and restores the controllers and programs of the target.
+// Place, halt, the end and the render thread's guard are ClockedPlayback's.
 class Sequencer final : public MediaDevice {
 public:
     // $TARNVIEW_SOUNDFONT when set, otherwise the system's General MIDI one.
@@ -42,8 +39,8 @@ public:
     Milliseconds length() const override;
     bool hasVideo() const override { return false; }
     VideoSize naturalSize() const override { return {}; }
-    Milliseconds position() const override;
-    bool playing() const override { return m_playing.load(); }
+    Milliseconds position() const override { return m_playback.position(); }
+    bool playing() const override { return m_playback.playing(); }
     void play() override;
     void halt() override;
     void seek(Milliseconds target) override;
@@ -52,8 +49,8 @@ public:
     void setVideoSink(VideoSink*) override {}
 
 private:
-    Sequencer(DeviceListener& listener, MidiSong song, SynthesizerPool::Lease synthesizer,
-              const AudioOutput::Opener& openOutput);
+    Sequencer(const std::filesystem::path& path, DeviceListener& listener, MidiSong song,
+              SynthesizerPool::Lease synthesizer, const AudioOutput::Opener& openOutput);
 
     // Controlling thread, render thread parked.
     void parkRenderer();
@@ -63,28 +60,18 @@ private:
     // Render thread.
     void renderStep();
     void renderSome(int64_t frames);
-    void finish();
 
-    Milliseconds clockPlace() const;
-
-    DeviceListener& m_listener;
     const MidiSong m_song;
     SynthesizerPool::Lease m_synthesizer;
-    PlaybackClock m_clock;
     AudioRing m_ring;
-    std::unique_ptr<AudioOutput> m_output;
-    ThreadGate m_gate;
-
-    std::atomic<bool> m_playing = false;
-    std::atomic<int64_t> m_positionMs = 0; // the place while not playing
-    std::mutex m_endMutex;                 // ends playing, by command or at the end
 
     // Owned by the render thread, or by the controlling thread while parked.
     std::size_t m_nextEvent = 0; // the first event not yet sent
     int64_t m_renderedFrame = 0; // the next frame to render
     std::vector<float> m_scratch;
 
-    std::thread m_renderer; // last: started once everything above exists
+    // Last: its output drains the ring, its render thread uses everything.
+    ClockedPlayback m_playback;
 };
 
 } // namespace tarnview::media

@@ -82,6 +82,27 @@ TEST(SequencerTest, PlaysToTheEndWithOneNotice)
     EXPECT_EQ(device->position(), 1000ms);
 }
 
+// An output of the caller's making may fail to open: the song then keeps
+// its place by the clock alone, and the device still halts and closes.
+TEST(SequencerTest, HaltsAndClosesWhenItsOutputDidNotOpen)
+{
+    TempFolder folder;
+    RecordingListener listener;
+    auto opened = Sequencer::open(writeFile(folder / "notes.mid", pianoNotes(2)), listener,
+                                  systemSoundFont(),
+                                  [](AudioRing&, PlaybackClock&) { return nullptr; });
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto device = std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
+    device->seek(500ms);
+    device->play();
+    EXPECT_TRUE(device->playing());
+    device->halt();
+    EXPECT_FALSE(device->playing());
+    EXPECT_GE(device->position(), 500ms);
+    device.reset();
+    EXPECT_TRUE(listener.failures().empty());
+}
+
 TEST(SequencerTest, PauseAndResumeKeepThePlace)
 {
     TempFolder folder;

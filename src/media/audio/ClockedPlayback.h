@@ -1,0 +1,90 @@
+#pragma once
+
+#include "media/audio/AudioOutput.h"
+#include "media/audio/PlaybackClock.h"
+#include "media/audio/ThreadGate.h"
+#include "media/device/MediaDevice.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace tarnview::media {
+
+// What every clock-driven device does the same way: the place (the clock
+// while playing, the stored place while not), starting and halting, the end
+// of the media once every stream the device plays has finished, and worker
+// threads that report a throw as a failure instead of ending the program.
+//
+// Threads: the device's controlling thread calls the commands (start, stop,
+// setPlace, park, shutdown); its workers call finishStream and fail, and run
+// inside the guard of startWorker; position() and playing() read from any.
+// The listener is told on the worker that ends playing.
+class ClockedPlayback {
+public:
+    // |device| gives the length the place is held within.
+    ClockedPlayback(const MediaDevice& device, DeviceListener& listener,
+                    std::filesystem::path path);
+    ClockedPlayback(const ClockedPlayback&) = delete;
+    ClockedPlayback& operator=(const ClockedPlayback&) = delete;
+
+    // The output that DeviceOptions ask for, made once the device has its ring.
+    static AudioOutput::Opener outputFor(DeviceOptions options);
+    void setOutput(std::unique_ptr<AudioOutput> output) { m_output = std::move(output); }
+
+    PlaybackClock& clock() { return m_clock; }
+    const PlaybackClock& clock() const { return m_clock; }
+    ThreadGate& gate() { return m_gate; }
+
+    Milliseconds position() const;
+    bool playing() const { return m_playing.load(); }
+    // The place while not playing.
+    Milliseconds place() const { return Milliseconds{m_place.load()}; }
+    void setPlace(Milliseconds place) { m_place = place.count(); }
+
+    // Controlling thread, workers parked. Plays from |from| until each of the
+    // streams in |streams| (bits of the device's choosing) has finished; the
+    // clock stands still until |holdUntil| when given.
+    void start(PlaybackClock::Microseconds from, unsigned streams,
+               std::optional<PlaybackClock::SteadyTime> holdUntil = {});
+    // Stops the clock and keeps its place; true when it was playing. The
+    // workers are still to be parked.
+    bool stop();
+    // play() at the end: the end is reported at once.
+    void reportEndNow() { m_listener.deviceReachedEnd(); }
+    // Starts a worker that runs |step| while the gate is open.
+    void startWorker(std::function<void()> step);
+    // Ends the workers: |wakeWorkers| releases those blocked outside the gate.
+    void shutdown(const std::function<void()>& wakeWorkers);
+
+    // Workers. |stream| has played to its end; the last one ends playing.
+    void finishStream(unsigned stream);
+    // Playing had to stop: the place stays where the clock stands.
+    void fail(MediaError error);
+
+private:
+    // After playing stopped on a worker: nothing more is taken or played.
+    void parkFromWorker();
+
+    const MediaDevice& m_device;
+    DeviceListener& m_listener;
+    const std::filesystem::path m_path;
+    PlaybackClock m_clock;
+    ThreadGate m_gate;
+    std::unique_ptr<AudioOutput> m_output; // none when the caller's opener made none
+
+    std::atomic<bool> m_playing = false;
+    std::atomic<int64_t> m_place = 0; // milliseconds; see place()
+
+    std::mutex m_endMutex;   // ends playing, by command or by a worker; only the clock's inside
+    unsigned m_streams = 0;  // guarded by m_endMutex: those playing
+    unsigned m_finished = 0; // guarded by m_endMutex: those played to their end
+
+    // Last: started once everything above exists, joined first.
+    std::vector<std::jthread> m_workers;
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "media/engine/MediaFile.h"
+#include "media/engine/MediaLength.h"
+#include "media/engine/PacketQueue.h"
+
+#include <optional>
+
+namespace tarnview::media {
+
+// Reads the file's packets into one queue per stream played, and keeps what
+// reading learns: the length of a file that states none, and whether the
+// file ended early. While playing only the demuxer thread reads, ahead of the
+// decoders; while the workers are parked the controlling thread reads on
+// demand, as does the video thread when it decodes ahead alone.
+class Demuxer {
+public:
+    Demuxer(const std::filesystem::path& path, MediaFile file);
+
+    MediaFile& file() { return m_file; }
+    const MediaFile& file() const { return m_file; }
+    const MediaLength& length() const { return m_length; }
+    PacketQueue& videoPackets() { return m_videoPackets; }
+    PacketQueue& audioPackets() { return m_audioPackets; }
+
+    // Which streams are played: the packets of the others are not read.
+    void useStreams(bool video, bool audio);
+
+    // Reads the next packet into its queue. A read that fails before the end
+    // of the file ends nothing: it returns the failure, and the caller decides.
+    std::optional<MediaError> readPacket();
+    // The next video packet, reading the file itself; a failure to read ends
+    // the input, so that positioning shows what could be read.
+    PacketQueue::Popped videoPacketNow();
+    // Holds enough for now: the demuxer thread rests.
+    bool hasReadAhead() const;
+    bool ended() const { return m_ended; }
+
+    // Moves reading to the keyframe at or before |target| of |stream|, or
+    // to the start of the file; true for the start. The queues are emptied.
+    bool seek(const AVStream* stream, Microseconds target);
+    // Releases (or no longer releases) a thread waiting for packets.
+    void interrupt(bool interrupted);
+
+private:
+    void endInput();
+    // A time stamp far outside the file's span, which is damage.
+    bool isDamagedTime(Microseconds time) const;
+    bool statesItsSpan() const;
+    bool endsBeforeItsLength() const;
+
+    const std::filesystem::path m_path;
+    MediaFile m_file;
+    MediaLength m_length;
+    PacketQueue m_videoPackets;
+    PacketQueue m_audioPackets;
+    bool m_readsVideo = false;
+    bool m_readsAudio = false;
+    bool m_ended = false;
+    Microseconds m_lastRead{};     // time of the packet read last, damaged times left out
+    Microseconds m_previousTime{}; // time stamp of the packet read last, whatever it says
+};
+
+} // namespace tarnview::media

@@ -1,0 +1,213 @@
+#include "media/engine/PlaybackWorkers.h"
+
+#include <algorithm>
+
+namespace tarnview::media {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Late frames the video thread passes over in a row before it shows one.
+constexpr int kMaxFramesPassedOver = 4;
+// How long the demuxer thread with full queues sleeps before it looks again:
+// short against what the queues hold, long enough to cost nothing.
+constexpr Microseconds kIdlePoll = 40ms;
+// The longest the video thread sleeps before it reads the clock again, which
+// the audio output may have corrected meanwhile.
+constexpr Microseconds kClockPoll = 50ms;
+// How often the video thread looks whether the first picture reached the
+// screen while the clock is held for it.
+constexpr Microseconds kScreenPoll = 2ms;
+
+} // namespace
+
+PlaybackWorkers::PlaybackWorkers(ClockedPlayback& playback, Demuxer& demuxer, FrameCache& cache,
+                                 ShownFrame& shown, VideoDecoder* video, SoundFeed* sound,
+                                 const std::filesystem::path& path)
+    : m_playback(playback), m_demuxer(demuxer), m_cache(cache), m_shown(shown), m_video(video),
+      m_sound(sound), m_path(path)
+{
+}
+
+unsigned PlaybackWorkers::streams() const
+{
+    return (m_video ? kVideoStream : 0u) | (m_sound ? kAudioStream : 0u);
+}
+
+void PlaybackWorkers::start()
+{
+    m_playback.startWorker([this] { demuxStep(); });
+    if (m_video)
+        m_playback.startWorker([this] { videoStep(); });
+    if (m_sound)
+        m_playback.startWorker([this] { audioStep(); });
+    park();
+}
+
+void PlaybackWorkers::park()
+{
+    m_playback.gate().close([this] { m_demuxer.interrupt(true); });
+    m_demuxer.interrupt(false);
+    m_lookingAhead = false;
+}
+
+void PlaybackWorkers::shutdown()
+{
+    m_playback.shutdown([this] { m_demuxer.interrupt(true); });
+}
+
+void PlaybackWorkers::prepareToPlay(bool replayFromCache)
+{
+    m_replayFromCache = replayFromCache;
+    m_videoReported = false;
+    m_audioReported = false;
+}
+
+void PlaybackWorkers::lookAheadUntil(Microseconds end)
+{
+    m_lookAheadUntil = end;
+    m_lookingAhead = true;
+    m_playback.gate().open();
+}
+
+void PlaybackWorkers::demuxStep()
+{
+    ThreadGate& gate = m_playback.gate();
+    if (m_demuxer.ended() || m_lookingAhead) {
+        gate.waitUntilClosed();
+        return;
+    }
+    if (m_demuxer.hasReadAhead()) {
+        gate.sleepFor(kIdlePoll);
+        return;
+    }
+    if (auto failure = m_demuxer.readPacket())
+        m_playback.fail(std::move(*failure)); // the next play reads there again
+}
+
+void PlaybackWorkers::videoStep()
+{
+    if (m_lookingAhead) {
+        lookAheadStep();
+        return;
+    }
+    if (m_videoReported) {
+        m_playback.gate().waitUntilClosed();
+        return;
+    }
+    if (m_replayFromCache && replayCachedFrame())
+        return;
+    m_replayFromCache = false;
+    presentNextFrame();
+}
+
+// After steps back the frames up to the decoder's come from the cache; false
+// once there is none left to show.
+bool PlaybackWorkers::replayCachedFrame()
+{
+    const ShownFrame::FramePtr current = m_shown.get();
+    const ShownFrame::FramePtr& previous = m_video->previous();
+    if (!current || !previous || current->time >= previous->time)
+        return false;
+    const ShownFrame::FramePtr cached = m_cache.nextOf(current->time);
+    if (!cached)
+        return false;
+    if (waitForClock(cached->time))
+        m_shown.show(cached);
+    return true;
+}
+
+void PlaybackWorkers::presentNextFrame()
+{
+    const auto next = m_video->peek(
+        [this] { return m_demuxer.videoPackets().pop(PacketQueue::Wait::Blocking); });
+    switch (next.status) {
+    case VideoDecoder::Status::Interrupted:
+        return;
+    case VideoDecoder::Status::Frame:
+        // A frame whose successor is already due is passed over, so that a
+        // picture that fell behind catches up; a few in a row at most, so
+        // that a machine too slow for every frame still shows some.
+        if (m_playback.clock().now() >= next.frame->time + next.frame->duration &&
+            m_framesPassedOver < kMaxFramesPassedOver) {
+            ++m_framesPassedOver;
+            m_video->take();
+            m_shown.dropped();
+            return;
+        }
+        if (waitForClock(next.frame->time)) {
+            m_framesPassedOver = 0;
+            m_shown.show(m_video->take());
+        }
+        return;
+    case VideoDecoder::Status::Failed:
+        m_videoReported = true;
+        m_playback.fail(MediaError{MediaErrorKind::CorruptData, m_path,
+                                   "is damaged or cut short: its pictures cannot be decoded"});
+        return;
+    case VideoDecoder::Status::EndOfStream: {
+        const ShownFrame::FramePtr current = m_shown.get();
+        const ShownFrame::FramePtr& previous = m_video->previous();
+        if (previous && (!current || previous->time > current->time))
+            m_shown.show(previous); // the last frame was passed over: it stays on screen
+        if (previous && !waitForClock(previous->time + previous->duration))
+            return;
+        m_videoReported = true;
+        m_playback.finishStream(kVideoStream);
+        return;
+    }
+    }
+}
+
+void PlaybackWorkers::audioStep()
+{
+    if (m_lookingAhead || m_audioReported) {
+        m_playback.gate().waitUntilClosed();
+        return;
+    }
+    if (m_sound->feed(m_playback.gate())) {
+        m_audioReported = true;
+        m_playback.finishStream(kAudioStream);
+    }
+}
+
+// Decodes one more frame, reading the file itself as positioning does: the
+// demuxer thread stands still meanwhile.
+void PlaybackWorkers::lookAheadStep()
+{
+    const ShownFrame::FramePtr& decoded = m_video->previous();
+    if (decoded && decoded->time >= m_lookAheadUntil) {
+        m_playback.gate().waitUntilClosed();
+        return;
+    }
+    if (m_video->peek([this] { return m_demuxer.videoPacketNow(); }).status !=
+        VideoDecoder::Status::Frame) {
+        m_playback.gate().waitUntilClosed(); // the end, a fault or a command: positioning will see
+        return;
+    }
+    m_video->take();
+}
+
+// Sleeps until the clock reaches |time|; false when the gate closed first.
+bool PlaybackWorkers::waitForClock(Microseconds time)
+{
+    PlaybackClock& clock = m_playback.clock();
+    ThreadGate& gate = m_playback.gate();
+    for (;;) {
+        if (clock.held()) {
+            if (m_shown.onScreen())
+                clock.release();
+            else if (!gate.sleepFor(kScreenPoll))
+                return false;
+            continue;
+        }
+        const Microseconds early = time - clock.now();
+        if (early <= 0us)
+            return gate.isOpen();
+        if (!gate.sleepFor(std::min(early, kClockPoll)))
+            return false;
+    }
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,218 @@
+#include "media/engine/Positioner.h"
+
+#include <algorithm>
+
+namespace tarnview::media {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A forward seek this short decodes on from the current picture rather than
+// from a keyframe (slow motion moves 50 ms, the seek bar's keys 100 ms).
+constexpr Microseconds kForwardDecodeLimit = 600ms;
+// A random seek decodes every frame of this stretch before the target (and
+// may leave out non-reference frames before it): more than the gap between
+// any two frames of a constant-rate stream.
+constexpr int kFullDecodeFrames = 3;
+// When a seek lands after the target, the next one goes this much further
+// back, then twice as far each time.
+constexpr Microseconds kSeekBackStep = 1s;
+// Steps longer than this (a second at 25 fps) go by time, not frame by frame.
+constexpr int kLongStepFrames = 25;
+// Frames decoded past the one shown while halted, for the next steps and
+// short seeks forward.
+constexpr int kLookAheadFrames = 4;
+
+} // namespace
+
+Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video,
+                       SoundFeed* sound)
+    : m_demuxer(demuxer), m_cache(cache), m_video(video), m_sound(sound)
+{
+}
+
+Positioner::FramePtr Positioner::frameAt(Microseconds time)
+{
+    m_cache.setFocus(time);
+    if (FramePtr frame = m_cache.frameAt(time))
+        return frame;
+    return decodeTo(time, fullDecodeSpan());
+}
+
+Positioner::FramePtr Positioner::frameAfter(FramePtr current, int frames)
+{
+    if (std::abs(frames) > kLongStepFrames) {
+        // Counted by the frame rate: thousands of frames (a tenth of the
+        // length, as a media control's step starts out) are not decoded one
+        // by one.
+        const Microseconds target = std::clamp(current->time + m_video->frameDuration() * frames,
+                                               Microseconds{0}, m_demuxer.length().value());
+        FramePtr frame = m_cache.frameAt(target);
+        return frame ? frame : decodeTo(target, fullDecodeSpan());
+    }
+    for (int i = 0; i < std::abs(frames); ++i) {
+        FramePtr next = frames > 0 ? stepForwardFrom(current) : stepBackFrom(current);
+        if (!next)
+            break;
+        current = std::move(next);
+    }
+    return current;
+}
+
+void Positioner::seekSound(Microseconds time)
+{
+    seekDemuxer(m_demuxer.file().audioStream(), time);
+}
+
+Positioner::FramePtr Positioner::rereadFrom(Microseconds time)
+{
+    if (!m_video) {
+        seekSound(time);
+        return nullptr;
+    }
+    return decodeFromKeyframe(time, fullDecodeSpan());
+}
+
+void Positioner::settleSoundAt(Microseconds time)
+{
+    if (m_sound)
+        m_sound->settleAt(time);
+}
+
+bool Positioner::soundCanResumeAt(Microseconds time) const
+{
+    return !m_sound || m_sound->canResumeAt(time);
+}
+
+bool Positioner::prepareForPlay(const FramePtr& current)
+{
+    const FramePtr& previous = m_video->previous();
+    if (previous && previous->time == current->time)
+        return false;
+    if (previous && current->time < previous->time) {
+        Microseconds time = current->time;
+        while (const FramePtr next = m_cache.nextOf(time)) {
+            time = next->time;
+            if (time >= previous->time)
+                return true;
+        }
+    }
+    decodeTo(current->time, fullDecodeSpan());
+    return false;
+}
+
+std::optional<Microseconds> Positioner::lookAheadEnd(const FramePtr& current) const
+{
+    const FramePtr& decoded = m_video->previous();
+    const Microseconds end = current->time + m_video->frameDuration() * kLookAheadFrames;
+    if (!decoded || decoded->time < current->time || decoded->time >= end)
+        return std::nullopt;
+    return end;
+}
+
+Microseconds Positioner::fullDecodeSpan() const
+{
+    return m_video->frameDuration() * kFullDecodeFrames;
+}
+
+// The frame at |target|, decoded on from the current picture when that is
+// near, otherwise from the keyframe before; frames within |fullDecodeSpan|
+// before the target are all decoded (and cached), earlier non-reference
+// frames may be left out. The decoder stands right after the frame returned.
+Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds fullDecodeSpan)
+{
+    if (!canDecodeForwardTo(target))
+        return decodeFromKeyframe(target, fullDecodeSpan);
+    m_video->setTarget(target, target - fullDecodeSpan);
+    return decodeForwardTo(target);
+}
+
+// The demuxer's seek may land after the target, or (in transport and program
+// streams) on any packet, so that the first picture comes after the target or
+// none comes: what the decoder gives shows whether the seek worked, and if
+// not, a seek further back tries again, down to the start of the file.
+Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
+                                                    Microseconds fullDecodeSpan)
+{
+    const MediaLength& length = m_demuxer.length();
+    Microseconds back{};
+    for (;;) {
+        const bool atStart = seekDemuxer(m_demuxer.file().videoStream(), target - back);
+        m_video->setTarget(target, target - fullDecodeSpan);
+        FramePtr frame = decodeForwardTo(target);
+        if (atStart || (frame && frame->time <= target))
+            return frame;
+        if (length.exact())
+            target = std::min(target, length.value()); // the seek went past the end
+        back = std::max(back * 2, kSeekBackStep);
+    }
+}
+
+Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target)
+{
+    FramePtr best = m_video->previous();
+    for (;;) {
+        const auto next = m_video->peek([this] { return m_demuxer.videoPacketNow(); });
+        if (next.status != VideoDecoder::Status::Frame)
+            break;
+        if (next.frame->time > target && best)
+            break;
+        best = m_video->take();
+    }
+    return best;
+}
+
+bool Positioner::canDecodeForwardTo(Microseconds target) const
+{
+    const FramePtr& previous = m_video->previous();
+    if (!previous || previous->time > target)
+        return false;
+    if (target - previous->time <= kForwardDecodeLimit)
+        return true;
+    // No keyframe between here and the target: a seek would land behind us.
+    const MediaFile& file = m_demuxer.file();
+    AVStream* stream = file.videoStream();
+    const int index =
+        av_index_search_timestamp(stream, file.streamTime(stream, target), AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* keyframe = index < 0 ? nullptr : avformat_index_get_entry(stream, index);
+    return keyframe && file.mediaTime(stream, keyframe->timestamp) <= previous->time;
+}
+
+bool Positioner::seekDemuxer(const AVStream* stream, Microseconds target)
+{
+    const bool atStart = m_demuxer.seek(stream, target);
+    if (m_sound)
+        m_sound->demuxerMoved();
+    if (m_video)
+        m_video->flush(atStart);
+    return atStart;
+}
+
+Positioner::FramePtr Positioner::stepForwardFrom(const FramePtr& current)
+{
+    if (FramePtr next = m_cache.nextOf(current->time))
+        return next;
+    const FramePtr& previous = m_video->previous();
+    if (!previous || previous->time != current->time)
+        decodeTo(current->time, fullDecodeSpan());
+    const auto next = m_video->peek([this] { return m_demuxer.videoPacketNow(); });
+    if (next.status != VideoDecoder::Status::Frame)
+        return nullptr;
+    return m_video->take();
+}
+
+Positioner::FramePtr Positioner::stepBackFrom(const FramePtr& current)
+{
+    if (FramePtr previous = m_cache.previousOf(current->time))
+        return previous;
+    // A miss: decode the stretch before, filling the cache so that the next
+    // steps back hit.
+    m_cache.setFocus(current->time);
+    FramePtr previous = decodeTo(current->time - 1us, m_cache.span(*current));
+    if (!previous || previous->time >= current->time)
+        return nullptr;
+    return previous;
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "media/engine/Demuxer.h"
+#include "media/engine/FrameCache.h"
+#include "media/engine/SoundFeed.h"
+#include "media/engine/VideoDecoder.h"
+
+#include <optional>
+
+namespace tarnview::media {
+
+// Finds the pictures that seeks and steps land on, and brings the sound to
+// the place chosen. Called on the controlling thread with the workers parked,
+// so that it uses the demuxer and the decoders as they stand: a small forward
+// seek decodes on from there, a step back or a seek to a place just decoded
+// comes from the frame cache.
+class Positioner {
+public:
+    using FramePtr = std::shared_ptr<const VideoFrame>;
+
+    // |video| and |sound| are null for a stream the device does not play.
+    Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound);
+
+    // The picture on screen at |time|.
+    FramePtr frameAt(Microseconds time);
+    // The picture |frames| frames from |current|: frame by frame, or by the
+    // frame rate for a long step. Null when there is none.
+    FramePtr frameAfter(FramePtr current, int frames);
+    // Moves the demuxer to |time| for the sound alone (no pictures to find).
+    void seekSound(Microseconds time);
+    // Reads both streams again from |time|: the sound is ahead of the
+    // picture. The picture at |time| when there is video.
+    FramePtr rereadFrom(Microseconds time);
+
+    void settleSoundAt(Microseconds time);
+    bool soundCanResumeAt(Microseconds time) const;
+
+    // Playing goes on from |current|. After steps back the decoder stands
+    // further on: true when the frames in between all come from the cache,
+    // otherwise the decoder goes back to |current|.
+    bool prepareForPlay(const FramePtr& current);
+    // Where decoding ahead of |current| while halted should stop; none when
+    // the decoder does not stand at |current| or a little past it.
+    std::optional<Microseconds> lookAheadEnd(const FramePtr& current) const;
+
+private:
+    Microseconds fullDecodeSpan() const;
+    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan);
+    FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan);
+    FramePtr decodeForwardTo(Microseconds target);
+    bool canDecodeForwardTo(Microseconds target) const;
+    bool seekDemuxer(const AVStream* stream, Microseconds target);
+    FramePtr stepForwardFrom(const FramePtr& current);
+    FramePtr stepBackFrom(const FramePtr& current);
+
+    Demuxer& m_demuxer;
+    FrameCache& m_cache;
+    VideoDecoder* const m_video;
+    SoundFeed* const m_sound;
+};
+
+} // namespace tarnview::media

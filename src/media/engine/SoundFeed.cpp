@@ -1,0 +1,88 @@
+#include "media/engine/SoundFeed.h"
+
+#include <algorithm>
+
+namespace tarnview::media {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Audio decoded ahead of the output.
+constexpr Microseconds kRingLength = 500ms;
+// Resuming may drop this much sound rather than seek the demuxer again.
+constexpr Microseconds kResumeSlack = 100ms;
+// How long the audio thread with a full ring sleeps before it looks again:
+// short against what the ring holds, long enough to cost nothing.
+constexpr Microseconds kIdlePoll = 40ms;
+
+} // namespace
+
+SoundFeed::SoundFeed(std::unique_ptr<AudioDecoder> decoder, Demuxer& demuxer)
+    : m_decoder(std::move(decoder)), m_demuxer(demuxer),
+      m_ring(m_decoder->channels(), m_decoder->sampleRate(),
+             static_cast<std::size_t>(kRingLength.count() * m_decoder->sampleRate() / 1'000'000))
+{
+}
+
+bool SoundFeed::feed(ThreadGate& gate)
+{
+    if (!m_chunks.empty()) {
+        const bool whole = m_placer.place(m_chunks.front());
+        m_takenUntil = std::max(m_takenUntil, m_placer.end());
+        if (whole)
+            m_chunks.pop_front();
+        else
+            gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
+        return false;
+    }
+    if (m_inputEnded) {
+        if (!m_ring.frontTime())
+            return true;
+        gate.sleepFor(kIdlePoll);
+        return false;
+    }
+    std::vector<AudioDecoder::Chunk> chunks;
+    auto popped = m_demuxer.audioPackets().pop(PacketQueue::Wait::Blocking);
+    switch (popped.status) {
+    case PacketQueue::PopStatus::Packet:
+        m_decoder->decode(popped.packet.get(), chunks);
+        break;
+    case PacketQueue::PopStatus::EndOfStream:
+        m_decoder->decode(nullptr, chunks);
+        m_inputEnded = true;
+        break;
+    case PacketQueue::PopStatus::Empty:
+    case PacketQueue::PopStatus::Interrupted:
+        return false;
+    }
+    for (auto& chunk : chunks)
+        m_chunks.push_back(std::move(chunk));
+    return false;
+}
+
+void SoundFeed::settleAt(Microseconds time)
+{
+    if (m_mustReset) {
+        m_decoder->flush();
+        m_ring.clear();
+        m_chunks.clear();
+        m_inputEnded = false;
+        m_mustReset = false;
+        m_takenUntil = time;
+    }
+    m_takenUntil = std::max(m_takenUntil, time);
+    m_ring.dropBefore(time); // decoded sound before |time| is dropped as it is placed
+    // The decoder must not join the sound on both sides of a hole.
+    const MediaFile& file = m_demuxer.file();
+    if (m_demuxer.audioPackets().dropEndingBefore(file.streamTime(file.audioStream(), time)))
+        m_decoder->flush();
+    m_placer.restartAt(m_ring.endTime().value_or(time));
+}
+
+bool SoundFeed::canResumeAt(Microseconds time) const
+{
+    return m_ring.frontTime().value_or(m_takenUntil) <= time + kResumeSlack;
+}
+
+} // namespace tarnview::media

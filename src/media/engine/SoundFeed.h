@@ -1,0 +1,50 @@
+#pragma once
+
+#include "media/audio/AudioRing.h"
+#include "media/audio/ThreadGate.h"
+#include "media/engine/AudioDecoder.h"
+#include "media/engine/AudioPlacer.h"
+#include "media/engine/Demuxer.h"
+
+#include <deque>
+#include <memory>
+
+namespace tarnview::media {
+
+// The sound on its way from the audio packets to the output: decoded, then
+// placed in the ring at its time. While playing the audio thread feeds it;
+// while the workers are parked the controlling thread settles it at the
+// place positioning chose.
+class SoundFeed {
+public:
+    SoundFeed(std::unique_ptr<AudioDecoder> decoder, Demuxer& demuxer);
+
+    AudioRing& ring() { return m_ring; }
+
+    // Audio thread: decodes or places a little; true once the sound has all
+    // been played. Rests on |gate| while the ring is full or being drained.
+    bool feed(ThreadGate& gate);
+
+    // Controlling thread, workers parked.
+    // The demuxer moved: what was decoded does not go on.
+    void demuxerMoved() { m_mustReset = true; }
+    // Brings the sound to |time| after the picture moved there: drops what
+    // was decoded before it, or starts afresh when the demuxer moved.
+    void settleAt(Microseconds time);
+    // Whether the sound from |time| on is still to come: nothing after it
+    // has been played or dropped yet.
+    bool canResumeAt(Microseconds time) const;
+
+private:
+    std::unique_ptr<AudioDecoder> m_decoder;
+    Demuxer& m_demuxer;
+    AudioRing m_ring;
+    AudioPlacer m_placer{m_ring};
+
+    std::deque<AudioDecoder::Chunk> m_chunks; // decoded, not in the ring
+    Microseconds m_takenUntil{};              // sound before it is gone
+    bool m_inputEnded = false;
+    bool m_mustReset = false;
+};
+
+} // namespace tarnview::media
