@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 constexpr int kMaxFramesPassedOver = 4;
 // How long the demuxer thread with full queues sleeps before it looks again:
 // short against what the queues hold, long enough to cost nothing.
-constexpr Microseconds kIdlePoll = 40ms;
+constexpr Microseconds kFullQueuesPoll = 40ms;
 // The longest the video thread sleeps before it reads the clock again, which
 // the audio output may have corrected meanwhile.
 constexpr Microseconds kClockPoll = 50ms;
@@ -79,7 +79,7 @@ void PlaybackWorkers::demuxStep()
         return;
     }
     if (m_demuxer.hasReadAhead()) {
-        gate.sleepFor(kIdlePoll);
+        gate.sleepFor(kFullQueuesPoll);
         return;
     }
     if (auto failure = m_demuxer.readPacket())

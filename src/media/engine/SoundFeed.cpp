@@ -14,7 +14,7 @@ constexpr Microseconds kRingLength = 500ms;
 constexpr Microseconds kResumeSlack = 100ms;
 // How long the audio thread with a full ring sleeps before it looks again:
 // short against what the ring holds, long enough to cost nothing.
-constexpr Microseconds kIdlePoll = 40ms;
+constexpr Microseconds kFullRingPoll = 40ms;
 
 } // namespace
 
@@ -33,13 +33,13 @@ bool SoundFeed::feed(ThreadGate& gate)
         if (whole)
             m_chunks.pop_front();
         else
-            gate.sleepFor(kIdlePoll); // the ring is full: wait for the output to drain it
+            gate.sleepFor(kFullRingPoll); // the ring is full: wait for the output to drain it
         return false;
     }
     if (m_inputEnded) {
         if (!m_ring.frontTime())
             return true;
-        gate.sleepFor(kIdlePoll);
+        gate.sleepFor(kFullRingPoll);
         return false;
     }
     std::vector<AudioDecoder::Chunk> chunks;
