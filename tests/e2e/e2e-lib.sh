@@ -33,3 +33,17 @@ wait_for_window() {
 pixel() {
     convert "$1" -format "%[pixel:p{$2,$3}]" info:
 }
+
+# Sets X, Y, WIDTH and HEIGHT to the window's place and size on the screen:
+# the player's X window, which holds the menu bar above the client area. (The
+# position xdotool reports for a framed window counts the frame's offset in
+# twice, so xwininfo's absolute corner is used.) A window that has gone
+# leaves them as they were.
+geometry_of() {
+    local info
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 0
+    X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
+}

@@ -19,13 +19,9 @@ for _ in $(seq 1 40); do
     previous=$current
     sleep 0.25
 done
-echo "client area: ${WIDTH}x${HEIGHT} at $X,$Y"
-read -r left right top bottom < <(xprop -id "$main" _NET_FRAME_EXTENTS |
-    sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
-: "${left:=0}" "${right:=0}" "${top:=0}" "${bottom:=0}"
-((X - left >= 0 && Y - top >= 0)) || fail "the frame starts off the screen"
-((X + WIDTH + right <= 1280)) || fail "the window reaches past the right edge"
-((Y + HEIGHT + bottom <= 1024)) || fail "the window reaches past the bottom edge"
+echo "window: ${WIDTH}x${HEIGHT} at $X,$Y"
+on_screen "$main" 1280 1024 ||
+    fail "the window, frame $FRAME_LEFT,$FRAME_RIGHT,$FRAME_TOP,$FRAME_BOTTOM included, is off the screen"
 ((WIDTH > 261)) || fail "the video was laid out as sound only"
 
 # The control bar's row shows buttons, not the picture.

@@ -61,9 +61,20 @@ submit_file_dialog() {
     return 1
 }
 
-# Sets X, Y, WIDTH and HEIGHT to the window's client area on the screen.
-geometry_of() {
-    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+# Sets FRAME_LEFT, FRAME_RIGHT, FRAME_TOP and FRAME_BOTTOM to the window
+# manager's frame around the window (0 where it reports none).
+frame_of() {
+    read -r FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM < <(xprop -id "$1" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p') || true
+    : "${FRAME_LEFT:=0}" "${FRAME_RIGHT:=0}" "${FRAME_TOP:=0}" "${FRAME_BOTTOM:=0}"
+}
+
+# Whether the window of the last geometry_of, frame included, lies inside a
+# screen of the given size: on_screen WINDOW SCREEN_WIDTH SCREEN_HEIGHT.
+on_screen() {
+    frame_of "$1"
+    ((X - FRAME_LEFT >= 0 && Y - FRAME_TOP >= 0 && X + WIDTH + FRAME_RIGHT <= $2 &&
+        Y + HEIGHT + FRAME_BOTTOM <= $3))
 }
 
 # Waits until the player shows one window whose client area has the given

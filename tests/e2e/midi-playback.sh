@@ -30,22 +30,11 @@ source "$(dirname "$0")/e2e-lib.sh"
 # The first MIDI file loads a soundfont: its window may take up to 30 s.
 window_timeout=30
 
-# Sets X, Y, W, H to the window's place and size on the screen (the Qt
-# window: the menu bar above the client area).
-geometry() {
-    local info
-    info=$(xwininfo -id "$1")
-    X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    W=$(awk '/Width:/ {print $2}' <<<"$info")
-    H=$(awk '/Height:/ {print $2}' <<<"$info")
-}
-
 # Waits until the window is the 261 wide bar of a sound.
 wait_for_bar() {
     for _ in $(seq 1 200); do
-        geometry "$1"
-        [[ "$W" == 261 ]] && return 0
+        geometry_of "$1"
+        [[ "$WIDTH" == 261 ]] && return 0
         sleep 0.05
     done
     return 1
@@ -55,8 +44,8 @@ wait_for_bar() {
 # Label2 (elapsed) at its left end, Label1 (length) at its right end.
 crop_label() { # SHOT left|right OUT
     local x=$((X + 2))
-    [[ "$2" == right ]] && x=$((X + W - 41))
-    convert "$1" -crop "39x18+$x+$((Y + H - 43))" +repage "$3"
+    [[ "$2" == right ]] && x=$((X + WIDTH - 41))
+    convert "$1" -crop "39x18+$x+$((Y + HEIGHT - 43))" +repage "$3"
 }
 
 differing_pixels() {
@@ -91,9 +80,9 @@ ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=12.4" "$work/ton
 "$tarnview" "$work/tone.wav" 2>"$work/stderr-wav" &
 player=$!
 window=$(wait_for_window '^tone.wav$') || fail "no window for the WAV file"
-wait_for_bar "$window" || fail "the WAV file's window is $W wide, not 261"
+wait_for_bar "$window" || fail "the WAV file's window is $WIDTH wide, not 261"
 sleep 1
-wav_height=$H
+wav_height=$HEIGHT
 import -window root "$output/midi-wav-reference.png"
 crop_label "$output/midi-wav-reference.png" right "$work/wav-length.png"
 kill "$player"
@@ -105,11 +94,11 @@ started=$(date +%s%N)
 "$tarnview" "$work/my song.mid" 2>"$work/stderr-midi" &
 player=$!
 window=$(wait_for_window '^my song.mid$') || fail "no window captioned with the MIDI file's name"
-wait_for_bar "$window" || fail "the MIDI file's window is $W wide, not 261"
+wait_for_bar "$window" || fail "the MIDI file's window is $WIDTH wide, not 261"
 echo "start-up to the MIDI bar: $((($(date +%s%N) - started) / 1000000)) ms"
 sleep 1
-geometry "$window"
-[[ "$H" == "$wav_height" ]] || fail "the MIDI bar is $H high, the WAV bar $wav_height"
+geometry_of "$window"
+[[ "$HEIGHT" == "$wav_height" ]] || fail "the MIDI bar is $HEIGHT high, the WAV bar $wav_height"
 import -window root "$output/midi-playing-1.png"
 sleep 1.5
 import -window root "$output/midi-playing-2.png"
@@ -143,8 +132,8 @@ sleep 0.5
 xdotool type --delay 10 "$work/music/"
 xdotool key Return
 sleep 0.5
-geometry "$dialog"
-xdotool mousemove "$((X + 300))" "$((Y + H - 24))" click 1
+geometry_of "$dialog"
+xdotool mousemove "$((X + 300))" "$((Y + HEIGHT - 24))" click 1
 sleep 0.5
 xdotool key Down Return
 sleep 0.7
@@ -159,9 +148,9 @@ convert "$output/midi-open-dialog.png" -crop "200x16+$row_x+$((row_y + 22))" +re
 [[ $(colours "$work/row-2.png") == 1 ]] || fail "the Sounds filter lists more than the .mid file"
 xdotool mousemove "$((row_x + 60))" "$((row_y + 8))" click --repeat 2 --delay 80 1
 window=$(wait_for_window '^my song.mid$') || fail "opening the listed file gave no window named after it"
-wait_for_bar "$window" || fail "the opened MIDI file's window is $W wide, not 261"
+wait_for_bar "$window" || fail "the opened MIDI file's window is $WIDTH wide, not 261"
 sleep 1
-geometry "$window"
+geometry_of "$window"
 import -window root "$output/midi-opened-1.png"
 sleep 1.5
 import -window root "$output/midi-opened-2.png"
