@@ -6,8 +6,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Milliseconds kFrame = 40ms;
-
 // One second of 64x48 pictures at 25 fps in NUT, which stores whatever aspect
 // ratio and time stamps it is given, with |options| added.
 std::filesystem::path nutClip(const std::string& name, std::vector<std::string> options)

@@ -4,6 +4,7 @@
 // lavfi sources. Each file is made once per machine into a folder under the
 // temporary directory and shared by the test processes.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,5 +23,8 @@ std::filesystem::path makeMedia(const std::string& name, const std::vector<std::
 std::filesystem::path videoWithSound(double seconds = 2.0); // H.264 and AAC in MP4
 std::filesystem::path videoOnly(double seconds = 2.0);      // H.264 in MP4
 std::filesystem::path soundOnly(double seconds = 1.5);      // PCM in WAV
+
+// One frame of the test clips: 25 fps.
+constexpr std::chrono::milliseconds kFrame{40};
 
 } // namespace tarnview::media::test
