@@ -10,9 +10,9 @@ set -euo pipefail
 tarnview=$1
 output=$2
 mkdir -p "$output"
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
+source "$(dirname "$0")/../private-home.sh"
 work=$(mktemp -d)
+private_home "$work/home"
 player=
 cleanup() {
     local status=$?
@@ -20,7 +20,7 @@ cleanup() {
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null || true
     fi
-    rm -rf "$XDG_CONFIG_HOME" "$work"
+    rm -rf "$work"
     exit "$status"
 }
 trap cleanup EXIT

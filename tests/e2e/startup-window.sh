@@ -10,12 +10,11 @@ set -euo pipefail
 tarnview=$1
 output=$2
 mkdir -p "$output"
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-work=$(mktemp -d)
-trap 'rm -rf "$XDG_CONFIG_HOME" "$work"' EXIT
-
+source "$(dirname "$0")/../private-home.sh"
 source "$(dirname "$0")/e2e-lib.sh"
+work=$(mktemp -d)
+private_home "$work/home"
+trap 'rm -rf "$work"' EXIT
 
 wait_for_exit() {
     for _ in $(seq 1 200); do
