@@ -12,39 +12,33 @@ void GuiCallQueue::post(std::function<void()> call)
 {
     const std::lock_guard lock(m_mutex);
     m_calls.push_back(std::move(call));
-    if (!m_wakeupPosted)
-        postWakeup();
+    if (!std::exchange(m_wakeupPosted, true))
+        QCoreApplication::postEvent(&m_target, new QEvent(kWakeup));
 }
 
-void GuiCallQueue::postWakeup()
+// Runs the calls waiting when the wakeup came; those they post come with the
+// next. A call may destroy the queue: the rest are dropped then.
+void GuiCallQueue::runWaiting()
 {
-    QCoreApplication::postEvent(&m_target, new QEvent(kWakeup));
-    m_wakeupPosted = true;
-}
-
-// One call a wakeup, the next one's wakeup posted first: a call may destroy
-// the queue, so nothing of it is touched once the call has begun.
-void GuiCallQueue::runNext()
-{
-    std::function<void()> call;
+    std::deque<std::function<void()>> calls;
     {
         const std::lock_guard lock(m_mutex);
+        calls.swap(m_calls);
         m_wakeupPosted = false;
-        if (m_calls.empty())
-            return;
-        call = std::move(m_calls.front());
-        m_calls.pop_front();
-        if (!m_calls.empty())
-            postWakeup();
     }
-    DispatchEvent(call);
+    const std::weak_ptr<const bool> alive = m_alive;
+    for (const auto& call : calls) {
+        DispatchEvent(call);
+        if (alive.expired())
+            return;
+    }
 }
 
 bool GuiCallQueue::Target::event(QEvent* event)
 {
     if (event->type() != kWakeup)
         return QObject::event(event);
-    m_queue.runNext();
+    m_queue.runWaiting();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace tarnview::media {
@@ -36,8 +37,7 @@ private:
         GuiCallQueue& m_queue;
     };
 
-    void postWakeup(); // with m_mutex held
-    void runNext();    // GUI thread
+    void runWaiting(); // GUI thread
 
     static inline const QEvent::Type kWakeup =
         static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -45,7 +45,9 @@ private:
     std::mutex m_mutex;                        // leaf lock, besides Qt's posting
     std::deque<std::function<void()>> m_calls; // guarded by m_mutex
     bool m_wakeupPosted = false;               // guarded by m_mutex
-    Target m_target{*this};                    // last: goes first, with its wakeups
+    // Expires with the queue, which a call it runs may destroy.
+    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    Target m_target{*this}; // last: goes first, with its wakeups
 };
 
 } // namespace tarnview::media

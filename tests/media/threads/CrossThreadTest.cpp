@@ -88,6 +88,27 @@ TEST(CrossThread, CallsPostedFromDeviceThreadsRunOnTheGuiThreadOnceAndInOrder)
     EXPECT_TRUE(allOnGuiThread);
 }
 
+TEST(CrossThread, CallsWaitingWhenTheQueueGoesAreDropped)
+{
+    std::vector<int> ran;
+    auto queue = std::make_unique<GuiCallQueue>();
+    queue->post([&] { ran.push_back(1); });
+    queue.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(ran.empty());
+
+    // ...also when a call destroys the queue that runs it.
+    queue = std::make_unique<GuiCallQueue>();
+    queue->post([&] {
+        ran.push_back(2);
+        queue.reset();
+    });
+    queue->post([&] { ran.push_back(3); });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ran, std::vector{2});
+}
+
 // Takes the mailbox's picture whenever it says one has arrived, as a surface.
 class TakingReceiver final : public QObject {
 public:
