@@ -82,8 +82,6 @@ void setRow(const std::string& extension, const std::string& defaultValue,
 // Each test gets its own registry and desktop folders.
 class Association : public ::testing::Test {
 protected:
-    Association() { ::setenv("XDG_DATA_HOME", (home.root() / "data").c_str(), 1); }
-
     Boxes boxes() const
     {
         return {dialog.AVI->Checked(), dialog.MP3->Checked(), dialog.MPG->Checked(),
@@ -221,7 +219,6 @@ TEST_F(Association, WritingStoresEveryRowFromTheBoxes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempConfigHome fresh;
-        ::setenv("XDG_DATA_HOME", (fresh.root() / "data").c_str(), 1);
         // Another program's choices are overwritten either way.
         setRow(".AVI", "VLC.avi", "/usr/bin/vlc %1");
         setRow(".MP3", "", "d:\\apps\\Tarnview\\Tarnview.exe \"%1\"");
@@ -248,7 +245,6 @@ TEST_F(Association, EveryWayOfClosingWritesWhatTheBoxesShow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempConfigHome fresh;
-        ::setenv("XDG_DATA_HOME", (fresh.root() / "data").c_str(), 1);
         showModal([&] {
             dialog.WAV->SetChecked(true);
             c.close(dialog);
@@ -336,7 +332,7 @@ TEST_F(Association, ClosingMakesTheDesktopFollow)
     const std::string list{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_NE(list.find("video/x-msvideo=tarnview.desktop;"), std::string::npos) << list;
     EXPECT_EQ(list.find("audio/mpeg"), std::string::npos) << list;
-    EXPECT_TRUE(fs::exists(home.root() / "data/applications/tarnview.desktop"));
+    EXPECT_TRUE(fs::exists(home.dataHome() / "applications/tarnview.desktop"));
 }
 
 // The desktop's files are a second copy of the choice: a failure there is

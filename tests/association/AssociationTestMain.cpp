@@ -1,3 +1,4 @@
+#include "support/PrivateHome.h"
 #include "ui/TApplication.h"
 
 #include <QByteArray>
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test has its own home as well; this one keeps what Qt writes.
+    const PrivateHome home("tarnview-association-tests");
     TApplication application(argc, argv);
     application.Initialize();
     application.SetTitle("Tarnview");

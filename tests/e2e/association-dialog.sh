@@ -10,8 +10,9 @@ set -euo pipefail
 tarnview=$1
 output=$2
 mkdir -p "$output"
+source "$(dirname "$0")/../private-home.sh"
 home=$(mktemp -d)
-export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+private_home "$home"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 player=
 cleanup() {

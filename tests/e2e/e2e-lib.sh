@@ -29,6 +29,17 @@ wait_for_window() {
     return 1
 }
 
+# Runs COMMAND until it succeeds, for up to SECONDS: wait_until SECONDS COMMAND...
+# The screen is checked for what it should show, never once after a guess.
+wait_until() {
+    local deadline=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    until "$@"; do
+        (($(date +%s%N) < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
 # The colour of a pixel of a picture file: pixel FILE X Y.
 pixel() {
     convert "$1" -format "%[pixel:p{$2,$3}]" info:

@@ -1,19 +1,19 @@
 # Helpers for the end-to-end scripts: the real player on a private X display
 # with a window manager (tests/with-xvfb.sh -w), driven with X events.
-# Source it after `set -euo pipefail`; it makes a private settings folder and
-# a work folder, both removed at exit.
+# Source it after `set -euo pipefail`; it makes a work folder with a private
+# home in it, removed at exit.
 
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/../private-home.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh"
+
 work=$(mktemp -d)
+private_home "$work/home"
 player=
 e2e_cleanup() {
     [[ -n "$player" ]] && kill -KILL "$player" 2>/dev/null
-    rm -rf "$XDG_CONFIG_HOME" "$work"
+    rm -rf "$work"
 }
 trap e2e_cleanup EXIT
-
-source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh"
 
 # Makes a clip with the ffmpeg tool, with a 440 Hz tone:
 # make_clip PATH WIDTHxHEIGHT SECONDS [COLOUR [FILTER]]

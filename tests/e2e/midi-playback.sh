@@ -10,9 +10,9 @@ set -euo pipefail
 tarnview=$1
 output=$2
 mkdir -p "$output"
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
+source "$(dirname "$0")/../private-home.sh"
 work=$(mktemp -d)
+private_home "$work/home"
 player=
 cleanup() {
     local status=$?
@@ -20,7 +20,7 @@ cleanup() {
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null || true
     fi
-    rm -rf "$XDG_CONFIG_HOME" "$work"
+    rm -rf "$work"
     exit "$status"
 }
 trap cleanup EXIT
@@ -56,6 +56,28 @@ colours() {
     convert "$1" -format "%k" info:
 }
 
+# Whether Label1 shows the same pixels as the WAV file's: length_like_wav SHOT.
+length_like_wav() {
+    import -window root "$1"
+    crop_label "$1" right "$work/midi-length.png"
+    [[ $(differing_pixels "$work/midi-length.png" "$work/wav-length.png") == 0 ]]
+}
+
+# Whether Label2 has moved since SHOT_1 was taken: elapsed_moved SHOT_1 SHOT_2.
+elapsed_moved() {
+    import -window root "$2"
+    crop_label "$1" left "$work/elapsed-1.png"
+    crop_label "$2" left "$work/elapsed-2.png"
+    [[ $(differing_pixels "$work/elapsed-1.png" "$work/elapsed-2.png") != 0 ]]
+}
+
+# Whether the length label of the WAV file is drawn: wav_length_drawn SHOT.
+wav_length_drawn() {
+    import -window root "$1"
+    crop_label "$1" right "$work/wav-length.png"
+    [[ $(colours "$work/wav-length.png") -gt 1 ]]
+}
+
 python3 - "$work/my song.mid" <<'PYTHON'
 # 24 piano notes, one every half second: 12 s at the default 120 bpm.
 import struct, sys
@@ -81,10 +103,8 @@ ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=12.4" "$work/ton
 player=$!
 window=$(wait_for_window '^tone.wav$') || fail "no window for the WAV file"
 wait_for_bar "$window" || fail "the WAV file's window is $WIDTH wide, not 261"
-sleep 1
 wav_height=$HEIGHT
-import -window root "$output/midi-wav-reference.png"
-crop_label "$output/midi-wav-reference.png" right "$work/wav-length.png"
+wait_until 10 wav_length_drawn "$output/midi-wav-reference.png" || fail "the WAV file's Label1 is blank"
 kill "$player"
 wait "$player" 2>/dev/null || true
 player=
@@ -96,20 +116,12 @@ player=$!
 window=$(wait_for_window '^my song.mid$') || fail "no window captioned with the MIDI file's name"
 wait_for_bar "$window" || fail "the MIDI file's window is $WIDTH wide, not 261"
 echo "start-up to the MIDI bar: $((($(date +%s%N) - started) / 1000000)) ms"
-sleep 1
 geometry_of "$window"
 [[ "$HEIGHT" == "$wav_height" ]] || fail "the MIDI bar is $HEIGHT high, the WAV bar $wav_height"
-import -window root "$output/midi-playing-1.png"
-sleep 1.5
-import -window root "$output/midi-playing-2.png"
-crop_label "$output/midi-playing-1.png" right "$work/midi-length.png"
-crop_label "$output/midi-playing-1.png" left "$work/elapsed-1.png"
-crop_label "$output/midi-playing-2.png" left "$work/elapsed-2.png"
-[[ $(differing_pixels "$work/midi-length.png" "$work/wav-length.png") == 0 ]] ||
+wait_until 10 length_like_wav "$output/midi-playing-1.png" ||
     fail "Label1 does not show the 12 s length (see midi-playing-1.png)"
-[[ $(colours "$work/midi-length.png") -gt 1 ]] || fail "Label1 is blank"
-[[ $(differing_pixels "$work/elapsed-1.png" "$work/elapsed-2.png") != 0 ]] ||
-    fail "the elapsed time did not move in 1.5 s"
+wait_until 10 elapsed_moved "$output/midi-playing-1.png" "$output/midi-playing-2.png" ||
+    fail "the elapsed time did not move in 10 s"
 kill "$player"
 wait "$player" 2>/dev/null || true
 player=
@@ -149,13 +161,8 @@ convert "$output/midi-open-dialog.png" -crop "200x16+$row_x+$((row_y + 22))" +re
 xdotool mousemove "$((row_x + 60))" "$((row_y + 8))" click --repeat 2 --delay 80 1
 window=$(wait_for_window '^my song.mid$') || fail "opening the listed file gave no window named after it"
 wait_for_bar "$window" || fail "the opened MIDI file's window is $WIDTH wide, not 261"
-sleep 1
 geometry_of "$window"
 import -window root "$output/midi-opened-1.png"
-sleep 1.5
-import -window root "$output/midi-opened-2.png"
-crop_label "$output/midi-opened-1.png" left "$work/opened-1.png"
-crop_label "$output/midi-opened-2.png" left "$work/opened-2.png"
-[[ $(differing_pixels "$work/opened-1.png" "$work/opened-2.png") != 0 ]] ||
+wait_until 10 elapsed_moved "$output/midi-opened-1.png" "$output/midi-opened-2.png" ||
     fail "the opened MIDI file does not play"
 echo "MIDI checks passed"

@@ -10,12 +10,11 @@ set -euo pipefail
 tarnview=$1
 output=$2
 mkdir -p "$output"
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-work=$(mktemp -d)
-trap 'rm -rf "$XDG_CONFIG_HOME" "$work"' EXIT
-
+source "$(dirname "$0")/../private-home.sh"
 source "$(dirname "$0")/e2e-lib.sh"
+work=$(mktemp -d)
+private_home "$work/home"
+trap 'rm -rf "$work"' EXIT
 
 wait_for_exit() {
     for _ in $(seq 1 200); do
@@ -44,11 +43,12 @@ import -window root "$output/startup-window.png"
 below_x=$((X + 40))
 below_y=$((Y + HEIGHT + 40))
 before=$(pixel "$output/startup-window.png" "$below_x" "$below_y")
+context_menu_shown() {
+    import -window root "$output/startup-context-menu.png"
+    [[ "$(pixel "$output/startup-context-menu.png" "$below_x" "$below_y")" != "$before" ]]
+}
 xdotool mousemove "$((X + 20))" "$((Y + HEIGHT - 30))" click 3
-sleep 0.7
-import -window root "$output/startup-context-menu.png"
-after=$(pixel "$output/startup-context-menu.png" "$below_x" "$below_y")
-[[ "$before" != "$after" ]] || fail "no context menu opened on a right click"
+wait_until 10 context_menu_shown || fail "no context menu opened on a right click"
 
 # "&Close" in the context menu closes the window and ends the program.
 xdotool key c

@@ -1,3 +1,4 @@
+#include "support/PrivateHome.h"
 #include "ui/TApplication.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ void keepGlDriversLoaded()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    const PrivateHome home("tarnview-display-tests");
     TApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();
     keepGlDriversLoaded();

@@ -1,29 +1,19 @@
+#include "support/PrivateHome.h"
 #include "ui/TApplication.h"
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
 // The player's windows on real widgets under Qt's offscreen platform, with a
-// registry of their own in a temporary configuration folder.
+// home of their own: the registry, the desktop files that closing the
+// association dialog writes, and whatever Qt keeps.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const auto config = std::filesystem::temp_directory_path() /
-                        ("tarnview-player-tests-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    int result = 0;
-    {
-        TApplication application(argc, argv);
-        application.Initialize();
-        result = RUN_ALL_TESTS();
-    }
-    std::filesystem::remove_all(config);
-    return result;
+    const PrivateHome home("tarnview-player-tests");
+    TApplication application(argc, argv);
+    application.Initialize();
+    return RUN_ALL_TESTS();
 }

@@ -1,26 +1,20 @@
 #include "TempConfigHome.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 TempConfigHome::TempConfigHome()
 {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarnview-registry-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    m_root = pattern;
-    ::setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
+    std::filesystem::create_directories(root());
 }
 
+// A test may have taken the hive folder's rights away; the home can go only
+// once they are back.
 TempConfigHome::~TempConfigHome()
 {
     std::error_code ignored;
     std::filesystem::permissions(hiveFolder(), std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(m_root, ignored);
 }
 
 void TempConfigHome::writeHive(const std::string& fileName, const std::string& text) const

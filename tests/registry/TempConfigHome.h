@@ -1,11 +1,13 @@
 #pragma once
 
+#include "support/PrivateHome.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// A private configuration folder for one test: XDG_CONFIG_HOME points to a fresh
-// temporary folder while the object lives, and the folder is removed after.
+// A private configuration folder for one test, with the hive files in it, in
+// a private home (every XDG folder fresh) that goes when the object goes.
 class TempConfigHome {
 public:
     TempConfigHome();
@@ -13,8 +15,10 @@ public:
     TempConfigHome(const TempConfigHome&) = delete;
     TempConfigHome& operator=(const TempConfigHome&) = delete;
 
-    const std::filesystem::path& root() const { return m_root; }
-    std::filesystem::path hiveFolder() const { return m_root / "tarnview"; }
+    // XDG_CONFIG_HOME.
+    std::filesystem::path root() const { return m_home.configHome(); }
+    std::filesystem::path dataHome() const { return m_home.dataHome(); }
+    std::filesystem::path hiveFolder() const { return root() / "tarnview"; }
     std::filesystem::path hivePath(const std::string& fileName) const
     {
         return hiveFolder() / fileName;
@@ -27,5 +31,5 @@ public:
     std::vector<std::string> hiveFolderEntries() const;
 
 private:
-    std::filesystem::path m_root;
+    PrivateHome m_home{"tarnview-registry"};
 };

@@ -2,6 +2,7 @@
 #include "shell/DesktopAssociations.h"
 #include "shell/DesktopEntry.h"
 #include "shell/MimeApps.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -55,23 +56,18 @@ std::string output(const std::string& command)
     return text;
 }
 
-// XDG_CONFIG_HOME and XDG_DATA_HOME in a fresh temporary folder, with no
-// desktop named, so that xdg-mime reads the generic files.
+// A private home, with no desktop named, so that xdg-mime reads the generic
+// files.
 class DesktopFolders : public ::testing::Test {
 protected:
     DesktopFolders()
     {
-        std::string pattern = (fs::temp_directory_path() / "tarnview-shell-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         for (const char* variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                      "GNOME_DESKTOP_SESSION_ID"})
             ::unsetenv(variable);
     }
-    ~DesktopFolders() override { fs::remove_all(root); }
 
-    fs::path mimeApps() const { return root / "config/mimeapps.list"; }
+    fs::path mimeApps() const { return home.configHome() / "mimeapps.list"; }
     static std::string defaultFor(const std::string& mimeType)
     {
         std::string answer = output("xdg-mime query default " + mimeType + " 2>/dev/null");
@@ -80,7 +76,8 @@ protected:
         return answer;
     }
 
-    fs::path root;
+    PrivateHome home{"tarnview-shell"};
+    const fs::path root = home.root();
 };
 
 TEST(MimeApps, ChangesOnlyTheNamedDefaults)
@@ -197,7 +194,7 @@ TEST_F(DesktopFolders, TickedRowsOpenWithTarnviewAndClearedOnesGoBack)
                                 "video/x-msvideo=vlc.desktop;\n";
     writeText(mimeApps(), foreign);
     // xdg-mime passes over entries whose program does not exist.
-    writeText(root / "data/applications/vlc.desktop",
+    writeText(home.dataHome() / "applications/vlc.desktop",
               "[Desktop Entry]\nType=Application\nName=VLC\nExec=true %U\n");
     const fs::path program = DesktopAssociations::RunningProgram();
 
@@ -205,7 +202,7 @@ TEST_F(DesktopFolders, TickedRowsOpenWithTarnviewAndClearedOnesGoBack)
     EXPECT_EQ(defaultFor("video/x-msvideo"), "tarnview.desktop");
     EXPECT_EQ(defaultFor("audio/mpeg"), "tarnview.desktop");
     EXPECT_NE(defaultFor("audio/x-wav"), "tarnview.desktop");
-    const std::string entry = readText(root / "data/applications/tarnview.desktop");
+    const std::string entry = readText(home.dataHome() / "applications/tarnview.desktop");
     EXPECT_NE(entry.find("\nExec=" + program.string() + " %f\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("video/x-msvideo;"), std::string::npos) << entry;
 
@@ -220,7 +217,7 @@ TEST_F(DesktopFolders, LinkedListIsReplacedWhereItLives)
     const fs::path real = root / "dotfiles/mimeapps.list";
     writeText(real, "# from a dotfile repository\n");
     ::chmod(real.c_str(), 0640);
-    fs::create_directories(root / "config");
+    fs::create_directories(home.configHome());
     fs::create_symlink("../dotfiles/mimeapps.list", mimeApps());
 
     DesktopAssociations::Apply({{".MPG", true}}, "/usr/bin/tarnview");
@@ -257,7 +254,7 @@ TEST_F(DesktopFolders, EntryStartsAProgramWithAnAwkwardPath)
                            shellQuoted(record.string() + ".part") + " " +
                            shellQuoted(record.string()) + "\n");
     ::chmod(program.c_str(), 0755);
-    const fs::path entry = root / "data/applications/tarnview.desktop";
+    const fs::path entry = home.dataHome() / "applications/tarnview.desktop";
     writeText(entry, DesktopEntry::Text(program, {"video/x-msvideo"}));
     const fs::path media = root / "a clip.avi";
     writeText(media, "x");

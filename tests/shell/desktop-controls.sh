@@ -13,8 +13,9 @@ tarnview=$1
 fake_screen_saver=$2
 output=$3
 mkdir -p "$output"
+source "$(dirname "$0")/../private-home.sh"
 work=$(mktemp -d)
-export XDG_CONFIG_HOME="$work/config"
+private_home "$work/home"
 player=
 screen_saver=
 follower=

@@ -9,6 +9,7 @@
 # Usage: installed-package.sh PACKAGE.deb
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../private-home.sh"
 
 # Inside the private X display: the installed program plays a clip.
 if [[ "${1:-}" == --play ]]; then
@@ -80,7 +81,7 @@ MANPAGER=cat MANWIDTH=80 man tarnview 2>&1 | grep -q 'tarnview - play a video or
 
 ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=320x240:rate=25:duration=5" \
     -c:v mpeg4 -q:v 3 "$work/installed check.avi"
-XDG_CONFIG_HOME="$work/config" "$here/../with-xvfb.sh" -w "$0" --play "$work/installed check.avi" ||
+(private_home "$work/home" && "$here/../with-xvfb.sh" -w "$0" --play "$work/installed check.avi") ||
     fail "the installed player did not play"
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y tarnview >/dev/null

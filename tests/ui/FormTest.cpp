@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,11 @@ TEST(FormShowing, ProgramSizingOfAShownWindowRunsOnResizeOnce)
     f.form.SetClientWidth(350);
     f.form.SetClientHeight(200);
     f.form.SetClientWidth(360);
-    QTest::qWait(50); // the window system's answers to the three requests
+    // The window system answers each request later; once the last answer is
+    // in, none of them may have run OnResize again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.form.Widget()->windowHandle()->geometry().size() == QSize(360, 200); }));
+    QApplication::processEvents();
     EXPECT_EQ(f.log,
               (std::vector<std::string>{"resize 350x127", "resize 350x200", "resize 360x200"}));
     EXPECT_EQ(f.form.ClientWidth(), 360);

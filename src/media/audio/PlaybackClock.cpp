@@ -1,8 +1,13 @@
 #include "media/audio/PlaybackClock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnview::media {
+
+PlaybackClock::PlaybackClock() : PlaybackClock([] { return std::chrono::steady_clock::now(); }) {}
+
+PlaybackClock::PlaybackClock(TimeSource timeSource) : m_timeSource(std::move(timeSource)) {}
 
 void PlaybackClock::start(Microseconds mediaTime)
 {
@@ -10,7 +15,7 @@ void PlaybackClock::start(Microseconds mediaTime)
     m_mediaTime = mediaTime;
     m_startTime = mediaTime;
     m_lastRead = mediaTime;
-    m_setAt = std::chrono::steady_clock::now();
+    m_setAt = m_timeSource();
     m_heldUntil.reset();
 }
 
@@ -22,7 +27,7 @@ void PlaybackClock::hold(SteadyTime deadline)
 
 void PlaybackClock::release()
 {
-    const auto steadyNow = std::chrono::steady_clock::now();
+    const auto steadyNow = m_timeSource();
     std::lock_guard lock(m_mutex);
     if (heldAt(steadyNow)) {
         m_heldUntil.reset();
@@ -32,7 +37,7 @@ void PlaybackClock::release()
 
 bool PlaybackClock::held() const
 {
-    const auto steadyNow = std::chrono::steady_clock::now();
+    const auto steadyNow = m_timeSource();
     std::lock_guard lock(m_mutex);
     return heldAt(steadyNow);
 }
@@ -60,7 +65,7 @@ void PlaybackClock::sync(Microseconds mediaTime, SteadyTime at)
 
 PlaybackClock::Microseconds PlaybackClock::now() const
 {
-    const auto steadyNow = std::chrono::steady_clock::now();
+    const auto steadyNow = m_timeSource();
     std::lock_guard lock(m_mutex);
     if (heldAt(steadyNow))
         return m_lastRead;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -17,6 +18,11 @@ public:
     using Microseconds = std::chrono::microseconds;
     using Milliseconds = std::chrono::milliseconds;
     using SteadyTime = std::chrono::steady_clock::time_point;
+    // Where the clock reads monotonic time; tests pass a clock they move by hand.
+    using TimeSource = std::function<SteadyTime()>;
+
+    PlaybackClock();
+    explicit PlaybackClock(TimeSource timeSource);
 
     void start(Microseconds mediaTime);
     // After start(): stands still until release() or until |deadline|.
@@ -33,6 +39,7 @@ public:
 private:
     bool heldAt(SteadyTime steadyNow) const; // with m_mutex held
 
+    const TimeSource m_timeSource;     // set once; called without m_mutex
     mutable std::mutex m_mutex;        // leaf lock, held for a few instructions
     Microseconds m_mediaTime{};        // guarded by m_mutex
     mutable SteadyTime m_setAt{};      // guarded by m_mutex

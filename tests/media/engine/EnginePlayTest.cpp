@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -11,6 +12,20 @@ namespace tarnview::media::test {
 namespace {
 
 using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// Polls until |condition| holds; false after a generous while, so that a fault
+// fails instead of hanging.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = SteadyClock::now() + 60s;
+    while (!condition()) {
+        if (SteadyClock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
 
 struct PlayCase {
     const char* name;
@@ -64,10 +79,18 @@ TEST(EnginePlayTest, WaitsForThePictureToReachTheScreenBeforeTheClockRuns)
         device->setVideoSink(&sink);
         device->seek(500ms);
         sink.setOnScreen(false);
+        const auto played = SteadyClock::now();
         device->play();
-        std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(device->position(), 500ms);
-        EXPECT_EQ(sink.shownTime(), 480'000);
+        // Long enough for a running clock to show it; the readings tell only
+        // while the engine's longest wait (400 ms) lasts, which a machine
+        // stalled in between has let pass.
+        std::this_thread::sleep_for(100ms);
+        const Milliseconds position = device->position();
+        const int64_t shown = sink.shownTime();
+        if (SteadyClock::now() - played < 400ms) {
+            EXPECT_EQ(position, 500ms);
+            EXPECT_EQ(shown, 480'000);
+        }
         if (drawnLater)
             sink.setOnScreen(true);
         ASSERT_TRUE(listener.waitForEnds(1));
@@ -98,18 +121,25 @@ TEST(EnginePlayTest, HaltKeepsThePlaceAndPlayGoesOnFromIt)
     ASSERT_TRUE(device);
     device->setVideoSink(&sink);
     device->play();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitUntil([&] { return device->position() >= 300ms; }));
     device->halt();
     EXPECT_FALSE(device->playing());
     const Milliseconds halted = device->position();
-    EXPECT_GT(halted, 0ms);
+    const int64_t shownAtHalt = sink.shownTime();
+    EXPECT_GE(halted, 300ms);
+    EXPECT_LE(shownAtHalt, halted.count() * 1000);
+    EXPECT_GT(shownAtHalt, 0); // the picture moved on as well
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(device->position(), halted);
-    EXPECT_LE(sink.shownTime(), halted.count() * 1000);
+    EXPECT_EQ(sink.shownTime(), shownAtHalt);
 
+    // On from the place, not from the start: the clock and the picture move
+    // past it.
     device->play();
-    std::this_thread::sleep_for(200ms);
     EXPECT_GE(device->position(), halted);
+    ASSERT_TRUE(waitUntil([&] {
+        return device->position() >= halted + 200ms && sink.shownTime() > shownAtHalt;
+    }));
     device->halt();
     EXPECT_EQ(listener.ends(), 0);
     device->setVideoSink(nullptr);
@@ -333,9 +363,12 @@ TEST(EnginePlayTest, ClosingWhilePlayingStopsCleanly)
     ASSERT_TRUE(device);
     device->setVideoSink(&sink);
     device->play();
-    std::this_thread::sleep_for(100ms);
+    // Closed while the picture and the clock are on their way, not before.
+    ASSERT_TRUE(waitUntil([&] { return sink.shownTime() >= 200'000; }));
+    EXPECT_TRUE(device->playing());
     device.reset();
     EXPECT_EQ(listener.ends(), 0);
+    EXPECT_TRUE(listener.failures().empty());
 }
 
 } // namespace

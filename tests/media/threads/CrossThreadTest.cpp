@@ -1,0 +1,212 @@
+#include "TestPictures.h"
+#include "media/GuiCallQueue.h"
+#include "media/video/FrameMailbox.h"
+#include "media/video/PictureScaler.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kDeviceThreads = 4;
+
+// Runs the event loop until |condition| holds; false after a generous while.
+bool processEventsUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs body(thread index) on kDeviceThreads threads at once while the test's
+// thread, the GUI thread, runs its event loop and guiStep, until all are done.
+void onDeviceThreads(const std::function<void(int)>& body,
+                     const std::function<void()>& guiStep = [] {})
+{
+    std::atomic<int> done{0};
+    std::vector<std::jthread> threads;
+    for (int index = 0; index < kDeviceThreads; ++index)
+        threads.emplace_back([&, index] {
+            body(index);
+            ++done;
+        });
+    EXPECT_TRUE(processEventsUntil([&] {
+        guiStep();
+        return done.load() == kDeviceThreads;
+    }));
+}
+
+// A small picture of its own: the tests tell pictures apart by address.
+std::shared_ptr<const VideoFrame> newFrame()
+{
+    return makeQuadrantFrame({.size = {64, 48}});
+}
+
+TEST(CrossThread, CallsPostedFromDeviceThreadsRunOnTheGuiThreadOnceAndInOrder)
+{
+    constexpr int kCalls = 300;
+    GuiCallQueue queue;
+    const auto guiThread = std::this_thread::get_id();
+    std::vector<std::vector<int>> ran(kDeviceThreads); // GUI thread only
+    int ranCount = 0;
+    bool allOnGuiThread = true;
+    onDeviceThreads([&](int thread) {
+        for (int call = 0; call < kCalls; ++call) {
+            // Made here, read there: the queue must hand it over.
+            auto payload = std::make_unique<int>(call);
+            queue.post([&, thread, payload = std::shared_ptr<int>(std::move(payload))] {
+                ran[thread].push_back(*payload);
+                ++ranCount;
+                allOnGuiThread &= std::this_thread::get_id() == guiThread;
+            });
+        }
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return ranCount == kDeviceThreads * kCalls; }));
+    std::vector<int> inOrder(kCalls);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    for (const auto& calls : ran)
+        EXPECT_EQ(calls, inOrder);
+    EXPECT_TRUE(allOnGuiThread);
+}
+
+TEST(CrossThread, CallsWaitingWhenTheQueueGoesAreDropped)
+{
+    std::vector<int> ran;
+    auto queue = std::make_unique<GuiCallQueue>();
+    queue->post([&] { ran.push_back(1); });
+    queue.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(ran.empty());
+
+    // ...also when a call destroys the queue that runs it.
+    queue = std::make_unique<GuiCallQueue>();
+    queue->post([&] {
+        ran.push_back(2);
+        queue.reset();
+    });
+    queue->post([&] { ran.push_back(3); });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ran, std::vector{2});
+}
+
+// Takes the mailbox's picture whenever it says one has arrived, as a surface.
+class TakingReceiver final : public QObject {
+public:
+    explicit TakingReceiver(FrameMailbox& mailbox) : m_mailbox(mailbox) {}
+    std::shared_ptr<const VideoFrame> taken;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != FrameMailbox::kFrameArrived)
+            return QObject::event(event);
+        taken = m_mailbox.take();
+        return true;
+    }
+
+private:
+    FrameMailbox& m_mailbox;
+};
+
+TEST(CrossThread, TheMailboxHandsTheLastPictureToTheGuiThread)
+{
+    constexpr int kFrames = 200;
+    FrameMailbox mailbox;
+    TakingReceiver receiver(mailbox);
+    mailbox.setReceiver(&receiver);
+    std::atomic<int> shown{0};
+    onDeviceThreads([&](int) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            mailbox.showFrame(newFrame());
+            (void)mailbox.pictureOnScreen();
+            ++shown;
+        }
+    });
+    // The device threads are done: one last picture, from the test's thread.
+    const auto last = newFrame();
+    mailbox.showFrame(last);
+    ASSERT_TRUE(processEventsUntil([&] { return receiver.taken == last; }));
+    EXPECT_TRUE(mailbox.pictureOnScreen());
+    EXPECT_EQ(shown.load(), kDeviceThreads * kFrames);
+
+    // Switched to a forwarder while devices show: each picture goes on once
+    // it is there, the one waiting first.
+    std::atomic<int> forwarded{0};
+    mailbox.setReceiver(nullptr);
+    bool forwarding = false;
+    onDeviceThreads(
+        [&](int) {
+            for (int frame = 0; frame < kFrames; ++frame) {
+                mailbox.showFrame(newFrame());
+                (void)mailbox.pictureOnScreen();
+            }
+        },
+        [&] {
+            if (!std::exchange(forwarding, true))
+                mailbox.setForwarder([&](std::shared_ptr<const VideoFrame>) { ++forwarded; },
+                                     [] { return true; });
+        });
+    EXPECT_GE(forwarded.load(), 1);
+    EXPECT_LE(forwarded.load(), kDeviceThreads * kFrames + 1);
+    mailbox.setForwarder({});
+    mailbox.clear();
+}
+
+TEST(CrossThread, TheScalerDrawsTheLatestRequestWhateverThreadsAsk)
+{
+    constexpr int kRequests = 50;
+    std::atomic<int> ready{0};
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown,
+                         [&] { ++ready; });
+    onDeviceThreads([&](int thread) {
+        for (int request = 0; request < kRequests; ++request) {
+            const auto frame = newFrame();
+            switch ((thread + request) % 3) {
+            case 0: scaler.request(frame, QSize(32 + request, 24 + thread)); break;
+            case 1: scaler.requestFrame(frame); break;
+            default: scaler.requestSize(QSize(16 + thread, 12 + request)); break;
+            }
+            (void)scaler.latestDrawn();
+        }
+    }, [&] {
+        scaler.withPicture([](const PictureScaler::Picture& picture) {
+            (void)picture.image.copy(); // as a paint copies it
+        });
+    });
+    // Alone again: the last request wins.
+    const auto last = newFrame();
+    scaler.request(last, QSize(40, 30));
+    std::shared_ptr<const VideoFrame> drawn;
+    QSize drawnSize;
+    ASSERT_TRUE(processEventsUntil([&] {
+        scaler.withPicture([&](const PictureScaler::Picture& picture) {
+            drawn = picture.frame;
+            drawnSize = picture.image.size();
+        });
+        return drawn == last && drawnSize == QSize(40, 30);
+    }));
+    EXPECT_TRUE(scaler.latestDrawn());
+}
+
+} // namespace
+} // namespace tarnview::media::test
