@@ -176,7 +176,7 @@ TEST(CrossThread, TheScalerDrawsTheLatestRequestWhateverThreadsAsk)
 {
     constexpr int kRequests = 50;
     std::atomic<int> ready{0};
-    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Orientation::AsShown,
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
                          [&] { ++ready; });
     onDeviceThreads([&](int thread) {
         for (int request = 0; request < kRequests; ++request) {
