@@ -386,7 +386,9 @@ TEST_F(MediaPlayerTest, DisplayRectIsTheNaturalSizeWhenTheDisplayIsAttached)
     EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 320, 240}));
     ASSERT_NE(device->sink(), nullptr);
 
-    const auto surfaces = [this] { return panel->Widget()->findChildren<QWidget*>(); };
+    const auto surfaces = [this] {
+        return panel->Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    };
     ASSERT_EQ(surfaces().size(), 1);
     EXPECT_EQ(surfaces().front()->geometry(), QRect(0, 0, 320, 240));
 
