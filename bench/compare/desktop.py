@@ -12,15 +12,17 @@ from dataclasses import dataclass
 from .channel import BenchError, LineReader
 from .process import Child
 
-WINDOW_TIMEOUT = 30.0
+PICTURE_TIMEOUT = 60.0
 EXIT_TIMEOUT = 10.0
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
 @dataclass
 class Run:
-    """One player showing one file: CPU over the measured stretch, peak RSS over the whole
-    run, frames shown and dropped over the whole run, the X server's CPU meanwhile."""
+    """One player showing one file: seconds from launch to the first picture on screen, CPU
+    over the measured stretch, peak RSS over the whole run, frames shown and dropped over
+    the whole run, the X server's CPU meanwhile."""
+    first_s: float
     cpu_s: float
     rss_mb: float
     shown: int
@@ -64,21 +66,6 @@ def x_server_pid():
     raise BenchError("no Xvfb beside this script: run it through tests/with-xvfb.sh -w")
 
 
-def wait_for_window(child):
-    """The id of the first visible window of the child's process."""
-    deadline = time.monotonic() + WINDOW_TIMEOUT
-    while time.monotonic() < deadline:
-        if child.proc.poll() is not None:
-            raise child.failure(f"{child.name} ended before it showed a window")
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                str(child.proc.pid)], capture_output=True, text=True)
-        ids = found.stdout.split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    raise child.failure(f"{child.name} showed no window within {WINDOW_TIMEOUT:g} s")
-
-
 def measure(child, settle, seconds, xserver):
     """CPU of the child and of the X server over `seconds`, after `settle` seconds of play."""
     time.sleep(settle)
@@ -97,22 +84,23 @@ class Tarnview:
         self.executable = executable
         self.name = "tarnview"
 
-    def run(self, path, settle, seconds, xserver, warn):
+    def run(self, path, settle, seconds, xserver, screen, warn):
         with tempfile.TemporaryDirectory(prefix="compare-gui-") as home:
             stats = os.path.join(home, "frames")
             env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
                        TARNVIEW_FRAME_STATS=stats)
+            launched = time.perf_counter()
             child = Child(self.name, [self.executable, path], env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
             try:
-                window = wait_for_window(child)
+                first, window = screen.first_picture(child, launched, PICTURE_TIMEOUT)
                 cpu, xcpu, rss = measure(child, settle, seconds, xserver)
                 close_through_window_manager(child, window, warn)
             except BenchError:
                 child.kill()
                 raise
             shown, dropped = read_frame_counts(stats)
-        return Run(cpu, rss, shown, dropped, xcpu)
+        return Run(first, cpu, rss, shown, dropped, xcpu)
 
 
 def read_frame_counts(path):
@@ -129,8 +117,8 @@ def read_frame_counts(path):
 def close_through_window_manager(child, window, warn):
     """Alt+F4 to the window, as a user closes it; the player then stores its settings and
     ends. SIGTERM, then SIGKILL, when it does not."""
-    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers",
-                    "alt+F4"], capture_output=True)
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(window), "key",
+                    "--clearmodifiers", "alt+F4"], capture_output=True)
     for stop in (None, signal.SIGTERM, signal.SIGKILL):
         if stop is not None:
             warn(f"{child.name} did not end after a close; sending {stop.name}")
@@ -151,12 +139,13 @@ class Mpv:
         self.output = output
         self.name = f"mpv --vo={output}" if output else "mpv (default output)"
 
-    def run(self, path, settle, seconds, xserver, warn):
+    def run(self, path, settle, seconds, xserver, screen, warn):
         ours, theirs = socket.socketpair()
         command = [self.executable, "--no-config", "--really-quiet", "--ao=null",
                    f"--input-ipc-client=fd://{theirs.fileno()}", path]
         if self.output:
             command.insert(2, f"--vo={self.output}")
+        launched = time.perf_counter()
         try:
             child = Child(self.name, command, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, pass_fds=(theirs.fileno(),))
@@ -164,7 +153,7 @@ class Mpv:
             theirs.close()
         ipc = _Ipc(ours, child)
         try:
-            window = wait_for_window(child)
+            first, _ = screen.first_picture(child, launched, PICTURE_TIMEOUT)
             cpu, xcpu, rss = measure(child, settle, seconds, xserver)
             counts = {name: ipc.get(name) for name in
                       ("estimated-frame-number", "frame-drop-count",
@@ -179,7 +168,7 @@ class Mpv:
         dropped = int(counts["frame-drop-count"] or 0) + int(counts["decoder-frame-drop-count"] or 0)
         # mpv counts no frames shown; the frames it reached less those it dropped are.
         shown = int(counts["estimated-frame-number"] or 0) + 1 - dropped
-        return Run(cpu, rss, shown, dropped, xcpu)
+        return Run(first, cpu, rss, shown, dropped, xcpu)
 
 
 class _Ipc:

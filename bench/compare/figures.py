@@ -12,7 +12,7 @@ from .channel import NotTaken
 GOALS = {"seek50_ms": 0.1, "backstep_ms": 0.1, "step_ms": 0.25, "seekbar_ms": 0.3,
          "seek50_ms_mpg": 0.25, "backstep_ms_mpg": 0.25, "step_ms_mpg": 0.25,
          "seek50_ms_ts": 0.25, "backstep_ms_ts": 0.25, "step_ms_ts": 0.25,
-         "backstep_ms_4k": 0.1}
+         "backstep_ms_4k": 0.1, "scrub_ms": 0.7}
 
 
 @dataclass(frozen=True)
@@ -70,6 +70,24 @@ CONTROL_FIGURES = (
     # decodes from the keyframe, the figure is what each one after it costs.
     ControlFigure("backstep_ms_4k", "uhd", 7.0, True, _repeat("backstep"), timed_from=1),
 )
+
+
+@dataclass(frozen=True)
+class ScrubFigure:
+    """Targets sent `spacing` seconds apart without waiting for answers, as a seek bar
+    dragged by hand sends them, to a player paused at `start`; timed from sending the last
+    target to its exact frame shown."""
+    name: str
+    media: str
+    start: float
+    targets: tuple
+    spacing: float
+
+
+# 16 targets rising across the 4K file, whose keyframes are at 0, 10 and 20 s; the last,
+# 7 s after a keyframe and between two frames, costs 177 pictures decoded from it.
+SCRUB = ScrubFigure("scrub_ms", "uhd_scrub", 0.5,
+                    tuple(round(1.02 + 1.07 * k, 3) for k in range(16)), 0.04)
 
 
 @dataclass
@@ -141,3 +159,32 @@ def _run_operations(player, session, operations, figure, frames, gap, tally):
         tally.land(pts, expected, frames, f"{figure.name}: {operation}")
         landed = frames.index_of(pts)
         position = landed if landed is not None else min(expected, default=None)
+
+
+def run_scrub_figure(figure, players, media, rounds, starts, progress):
+    """Runs the scrub in every round for each player; returns {player name: Tally}."""
+    frames = media.frames
+    last = figure.targets[-1]
+    tallies = {player.name: Tally() for player in players}
+    for round_index in range(rounds):
+        for player in alternate(players, round_index):
+            progress(f"{figure.name}: round {round_index + 1}/{rounds}, {player.name}")
+            session = player.control(media, figure.start, True)
+            try:
+                starts[player.name].land(session.landed,
+                                         player.seek_landings(frames, figure.start, False),
+                                         frames, f"{figure.name}: opening at {figure.start}")
+                expected = player.seek_landings(frames, last, False)
+                began = time.perf_counter()
+                for index, target in enumerate(figure.targets):
+                    time.sleep(max(began + index * figure.spacing - time.perf_counter(), 0.0))
+                    sent = time.perf_counter()
+                    session.send_seek(target)
+                pts = session.wait_shown(last, [frames.times[i] for i in expected])
+                tallies[player.name].samples.append(time.perf_counter() - sent)
+            except BaseException:
+                session.abandon()
+                raise
+            tallies[player.name].land(pts, expected, frames, f"{figure.name}: seek {last:.3f}")
+            session.close()
+    return tallies

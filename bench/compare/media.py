@@ -51,6 +51,14 @@ UHD = Recipe("uhd-2160p25-h264.mp4", (
     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "100",
     "-keyint_min", "100", "-sc_threshold", "0"))
 
+# 20 s of 3840x2160 H.264 with a keyframe every 250 frames (at 0, 10 and 20 s), the
+# shape of downloaded films: a seek late in a GOP decodes seconds of 4K pictures.
+# `veryfast` keeps CABAC and B-frames, which the decoders pay for as in such films.
+UHD_LONG_GOP = Recipe("uhd-2160p25-h264-g250.mp4", (
+    "-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=25:duration=20",
+    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "250",
+    "-keyint_min", "250", "-sc_threshold", "0"))
+
 
 @dataclass
 class Media:
@@ -81,6 +89,13 @@ def prepare(recipe, folder, log):
         json.dump({"ffmpeg_args": list(recipe.ffmpeg_args), "size": os.path.getsize(path),
                    "duration": duration, "frames": frames}, out)
     return Media(path, FrameTimes(frames), duration)
+
+
+def warm_page_cache(path):
+    """Reads a file once so that no player pays for the first read from disk."""
+    with open(path, "rb") as source:
+        while source.read(1 << 20):
+            pass
 
 
 def _probe_format(path):

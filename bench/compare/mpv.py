@@ -6,12 +6,15 @@ import subprocess
 import time
 
 from .channel import BenchError, LineReader, NotTaken
+from .frames import MATCH_TOLERANCE
 from .process import Child, run_measured
 
 # Null outputs and precise seeks, nothing from the user's configuration.
 BASE_OPTIONS = ("--no-config", "--really-quiet", "--vo=null", "--ao=null", "--hr-seek=yes")
 OPEN_TIMEOUT = 30.0
 ANSWER_TIMEOUT = 15.0
+# A scrub's last seek may decode seconds of 4K pictures from a keyframe.
+SCRUB_TIMEOUT = 120.0
 EXIT_TIMEOUT = 10.0
 # mpv's precise seek keeps a frame that starts up to this much before the target.
 HRSEEK_SLACK = 0.005
@@ -89,6 +92,33 @@ class MpvSession:
             raise NotTaken(f"mpv's frame-step left time-pos at {before}") from error
         return time.perf_counter() - start, message["data"]
 
+    def send_seek(self, target):
+        """An exact seek sent as an asynchronous command; its reply is not waited for."""
+        self._ipc.send("seek", target, "absolute+exact", asynchronous=True)
+
+    def wait_shown(self, target, landings):
+        """Reads the messages that followed the opening, in order, until time-pos names one
+        of `landings` after the playback-restart of the seek in progress. Every seek sends
+        a seek event when it begins, mpv dropping a pending one that a newer one replaced,
+        and playback-restart once its frame is shown; in between, time-pos reports the
+        target rather than a frame. Returns the landed time-pos."""
+        state = {"pts": None, "seeking": True}
+
+        def landed(message):
+            if _is_time_pos(message):
+                state["pts"] = message.get("data")
+            elif message.get("event") in ("seek", "playback-restart"):
+                state["seeking"] = message["event"] == "seek"
+            pts = state["pts"]
+            return (not state["seeking"] and isinstance(pts, (int, float))
+                    and any(abs(pts - time) <= MATCH_TOLERANCE for time in landings))
+        try:
+            self._ipc.wait(landed, SCRUB_TIMEOUT)
+        except BenchError as error:
+            raise BenchError(f"mpv did not show {target} s (time-pos {state['pts']}, seeking "
+                             f"{state['seeking']}): {error}") from error
+        return float(state["pts"])
+
     def close(self):
         self._ipc.quit(self._warn)
 
@@ -133,10 +163,12 @@ class _Connection:
         self._reader = LineReader(ours.fileno(), name)
         self._next_id = 1
 
-    def send(self, *command):
+    def send(self, *command, asynchronous=False):
         request_id = self._next_id
         self._next_id += 1
         message = {"command": list(command), "request_id": request_id}
+        if asynchronous:
+            message["async"] = True
         try:
             self._socket.sendall(json.dumps(message).encode() + b"\n")
         except OSError as error:

@@ -9,6 +9,8 @@ from .process import Child, run_measured
 
 OPEN_TIMEOUT = 30.0
 ANSWER_TIMEOUT = 15.0
+# Every seek of a scrub may decode from a keyframe before the last one is shown.
+SCRUB_TIMEOUT = 120.0
 EXIT_TIMEOUT = 10.0
 
 
@@ -83,6 +85,24 @@ class ProbeSession:
     def backstep(self):
         return self._ask("backstep")
 
+    def send_seek(self, target):
+        """Gives the probe a target and reads nothing: it answers none."""
+        self._write(f"seekasync {seconds_text(target)}")
+
+    def wait_shown(self, target, landings):
+        """The time of the frame on screen at `target`, once the probe has it; `landings`
+        (mpv's) are not needed: the probe waits for the picture at the target itself."""
+        if self._out.pending():
+            raise self._child.failure(f"tarnview-probe printed {self._out.readline(0)!r} "
+                                      "unasked during a scrub")
+        command = f"waitshown {seconds_text(target)}"
+        self._write(command)
+        try:
+            line = self._out.readline(SCRUB_TIMEOUT)
+        except BenchError as error:
+            raise self._child.failure(f"{error} after {command!r}") from error
+        return self._answer(line, "frame", repr(command))
+
     def close(self):
         """Sends `quit`; the probe should end at once with nothing more on its output."""
         try:
@@ -103,17 +123,21 @@ class ProbeSession:
         if self._out.pending():
             raise self._child.failure(f"tarnview-probe printed {self._out.readline(0)!r} "
                                       f"unasked, before {command!r}")
+        start = time.perf_counter()
+        self._write(command)
         try:
-            start = time.perf_counter()
-            self._child.proc.stdin.write(command.encode() + b"\n")
             line = self._out.readline(ANSWER_TIMEOUT)
-            elapsed = time.perf_counter() - start
+        except BenchError as error:
+            raise self._child.failure(f"{error} after {command!r}") from error
+        elapsed = time.perf_counter() - start
+        return elapsed, self._answer(line, "frame", repr(command))
+
+    def _write(self, command):
+        try:
+            self._child.proc.stdin.write(command.encode() + b"\n")
         except BrokenPipeError as error:
             raise self._child.failure(f"tarnview-probe closed its input before {command!r}") \
                 from error
-        except BenchError as error:
-            raise self._child.failure(f"{error} after {command!r}") from error
-        return elapsed, self._answer(line, "frame", repr(command))
 
     def _answer(self, line, keyword, context):
         if line is None:

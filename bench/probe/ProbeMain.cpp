@@ -6,6 +6,9 @@
 //   tarnview-probe --control --start=SEC --paused=0|1 FILE
 //       prints "ready <pts>", then answers "seek <sec>", "step" and
 //       "backstep" with "frame <pts>" each, until "quit" or the end of input.
+//       "seekasync <sec>" gives the device a target and answers nothing;
+//       "waitshown <sec>" answers "frame <pts>" once the picture given to the
+//       sink last is the one on screen at <sec>.
 //
 // Everything else goes to standard error.
 
@@ -13,6 +16,7 @@
 #include "media/engine/Engine.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -24,23 +28,37 @@ using namespace tarnview::media;
 
 namespace {
 
-// Keeps the last picture handed over; the device calls it before a seek or a
-// step returns, so the picture is ready to show when the command returns.
+// Keeps the last picture handed over, from whichever thread the device gives
+// it, and lets the main thread wait for the picture of a given time.
 class ProbeSink final : public VideoSink {
 public:
     void showFrame(std::shared_ptr<const VideoFrame> frame) override
     {
-        std::lock_guard lock(m_mutex);
-        m_frame = std::move(frame);
+        {
+            std::lock_guard lock(m_mutex);
+            m_frame = std::move(frame);
+        }
+        m_given.notify_all();
     }
     std::shared_ptr<const VideoFrame> frame() const
     {
         std::lock_guard lock(m_mutex);
         return m_frame;
     }
+    // Waits until the last picture given is the one on screen at `place`: it
+    // starts at or before it and the next is due after it. Pictures on the way
+    // to a later target (a keyframe, a frame decoded toward it) do not count.
+    void waitForPictureAt(std::chrono::microseconds place)
+    {
+        std::unique_lock lock(m_mutex);
+        m_given.wait(lock, [&] {
+            return m_frame && m_frame->time <= place && place < m_frame->time + m_frame->duration;
+        });
+    }
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_given;
     std::shared_ptr<const VideoFrame> m_frame;
 };
 
@@ -135,6 +153,15 @@ int control(MediaDevice& device, ProbeSink& sink, const Options& options)
             say("frame " + shownTime(device, sink));
             if (!paused)
                 device.play();
+        } else if (line.rfind("seekasync ", 0) == 0) {
+            // The device's seek may return before the picture is decoded, or
+            // only once it has been: either way nothing is waited for here.
+            device.seek(toPlace(std::stod(line.substr(10))));
+            if (!paused)
+                device.play();
+        } else if (line.rfind("waitshown ", 0) == 0) {
+            sink.waitForPictureAt(toPlace(std::stod(line.substr(10))));
+            say("frame " + shownTime(device, sink));
         } else if (line == "step" || line == "backstep") {
             device.step(line == "step" ? 1 : -1);
             paused = true;
