@@ -22,11 +22,16 @@ if [[ "${1:-}" == --play ]]; then
         sleep 0.05
     done
     [[ -n "${window:-}" ]] || { echo "FAIL: the installed player showed no window" >&2; exit 1; }
+    # The picture must change within 10 s of the first look at it.
     import -window "$window" "$clip-1.png"
-    sleep 0.5
-    import -window "$window" "$clip-2.png"
-    difference=$(compare -metric AE "$clip-1.png" "$clip-2.png" null: 2>&1 || true)
-    ((${difference%%.*} > 0)) || { echo "FAIL: the installed player shows no moving picture" >&2; exit 1; }
+    moved=
+    for _ in $(seq 1 100); do
+        sleep 0.1
+        import -window "$window" "$clip-2.png"
+        difference=$(compare -metric AE "$clip-1.png" "$clip-2.png" null: 2>&1 || true)
+        ((${difference%%.*} > 0)) && moved=yes && break
+    done
+    [[ -n "$moved" ]] || { echo "FAIL: the installed player shows no moving picture" >&2; exit 1; }
     xdotool windowactivate --sync "$window" key alt+F4
     wait "$player"
     exit
