@@ -17,9 +17,10 @@ screen_height=1080
 # Below the video panel: the seek bar and the control bar.
 panel2=44
 
-# Waits up to 10 s until the screen shows the colour at each "x,y" given.
+# Waits until the screen shows the colour at each "x,y" given: up to 30 s, as
+# each look grabs the whole screen, which a busy machine makes slow.
 wait_for_colour() {
-    local colour=$1 point deadline=$((SECONDS + 10))
+    local colour=$1 point deadline=$((SECONDS + 30))
     shift
     while ((SECONDS < deadline)); do
         for point in "$@"; do
@@ -43,16 +44,20 @@ panel_of_main() {
 expect_picture() {
     local what=$1 left=$2 top=$3 width=$4 height=$5
     local middle_x=$((left + width / 2)) middle_y=$((top + height / 2))
-    wait_for_colour "$red" "$((left + 3)),$middle_y" "$((left + width - 4)),$middle_y" \
-        "$middle_x,$((top + 3))" "$middle_x,$((top + height - 4))" ||
-        fail "$what: no red picture filling $width x $height at $left,$top"
+    local inside=("$((left + 3)),$middle_y" "$((left + width - 4)),$middle_y"
+                  "$middle_x,$((top + 3))" "$middle_x,$((top + height - 4))")
+    local shown=() point
+    wait_for_colour "$red" "${inside[@]}" || {
+        for point in "${inside[@]}"; do shown+=("$point=$(screen_pixel "${point%,*}" "${point#*,}")"); done
+        fail "$what: no red picture filling $width x $height at $left,$top: ${shown[*]}"
+    }
     local bars=()
     ((left - 3 >= panel_left)) && bars+=("$((left - 3)),$middle_y")
     ((left + width + 3 < panel_right)) && bars+=("$((left + width + 3)),$middle_y")
     ((top - 3 >= panel_top)) && bars+=("$middle_x,$((top - 3))")
     ((top + height + 3 < panel_bottom)) && bars+=("$middle_x,$((top + height + 3))")
     ((${#bars[@]} > 0)) || return 0
-    local shown=() point
+    shown=()
     wait_for_colour "$black" "${bars[@]}" || {
         for point in "${bars[@]}"; do shown+=("$point=$(screen_pixel "${point%,*}" "${point#*,}")"); done
         fail "$what: no black bars around the picture: ${shown[*]} (window $WIDTH x $HEIGHT at $X,$Y)"
