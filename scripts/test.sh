@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tarnview with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then builds the media engine
-# with ThreadSanitizer and runs its tests again; last, builds the Debian package
-# and checks it installed.
+# UndefinedBehaviorSanitizer and runs every test; then runs the devices' and
+# the media control's thread tests under ThreadSanitizer; last, checks the
+# Debian package installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,11 +28,23 @@ configure() {
 
 configure build-asan -DTARNVIEW_SANITIZE=ON
 cmake --build build-asan
+
+# The ThreadSanitizer build and the package are built while the tests run, at
+# the lowest priority: they take the time the waiting tests leave idle.
+configure build-tsan -DTARNVIEW_TSAN=ON
+background_log=$PWD/build-tsan/background-build.log
+setsid nice -n 19 bash -c 'cmake --build build-tsan && scripts/package.sh' >"$background_log" 2>&1 &
+background=$!
+# A failed test ends the run: the builds in their own session end with it.
+trap 'kill -- -"$background" 2>/dev/null || true' EXIT
+
 ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$test_jobs"
 
-configure build-tsan -DTARNVIEW_TSAN=ON
-cmake --build build-tsan
+wait "$background" || {
+    cat "$background_log"
+    echo "FAIL: the ThreadSanitizer or package build failed (above)" >&2
+    exit 1
+}
+trap - EXIT
 ctest --test-dir build-tsan --output-on-failure --timeout 300 -j "$test_jobs"
-
-scripts/package.sh
 tests/shell/installed-package.sh build-package/tarnview_*.deb
