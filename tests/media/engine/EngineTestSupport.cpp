@@ -93,4 +93,9 @@ std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, Devic
     return std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
 }
 
+void settle(MediaDevice& device)
+{
+    EXPECT_TRUE(dynamic_cast<Engine&>(device).waitForCommands(std::chrono::seconds(60)));
+}
+
 } // namespace tarnview::media::test

@@ -67,6 +67,10 @@ private:
     std::vector<float> m_buffer;
 };
 
+// Waits (at most a generous while) until |device|, an engine, has carried out
+// every command given: its seeks and steps return before their pictures come.
+void settle(MediaDevice& device);
+
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
                                         DeviceListener& listener);
 
