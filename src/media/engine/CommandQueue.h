@@ -21,7 +21,9 @@ namespace tarnview::media {
 class CommandQueue {
 public:
     struct Play {};
-    struct Halt {};
+    struct Halt {
+        bool wasPlaying = false; // the clock was stopped when the halt was given
+    };
     struct Seek {
         Milliseconds target; // clamped to the media as far as its length is known
     };

@@ -172,9 +172,13 @@ void Engine::play()
     m_commands.push(CommandQueue::Play{});
 }
 
+// The place stops at once, not once the command thread gets to the halt.
 void Engine::halt()
 {
-    m_commands.push(CommandQueue::Halt{});
+    const bool wasPlaying = m_playback.stop();
+    if (const ShownFrame::FramePtr frame = m_shown.get(); frame && wasPlaying)
+        keepPlaceAtPicture(*frame);
+    m_commands.push(CommandQueue::Halt{wasPlaying});
 }
 
 void Engine::seek(Milliseconds target)
@@ -222,8 +226,8 @@ void Engine::carryOut(const CommandQueue::Command& command)
 {
     if (std::holds_alternative<CommandQueue::Play>(command))
         playNow();
-    else if (std::holds_alternative<CommandQueue::Halt>(command))
-        haltNow();
+    else if (const auto* halt = std::get_if<CommandQueue::Halt>(&command))
+        haltNow(halt->wasPlaying);
     else if (const auto* seek = std::get_if<CommandQueue::Seek>(&command))
         seekNow(seek->target);
     else if (const auto* step = std::get_if<CommandQueue::Step>(&command))
@@ -255,20 +259,25 @@ void Engine::playNow()
     m_playback.start(start, m_workers->streams(), holdUntil);
 }
 
-void Engine::haltNow()
+void Engine::haltNow(bool wasPlaying)
 {
-    const bool wasPlaying = m_playback.stop();
+    wasPlaying = m_playback.stop() || wasPlaying;
     m_workers->park();
     m_cache.setFrameLimit(kFrameCacheFrames);
     const ShownFrame::FramePtr frame = m_shown.get();
     if (!frame || !wasPlaying)
         return;
-    // The picture may be a hair ahead of the clock (the audio output corrects
-    // it in steps): playing stops no earlier than the picture shown.
-    m_playback.setPlace(std::max(m_playback.place(), std::min(placeOf(*frame), length())));
+    keepPlaceAtPicture(*frame);
     // The few frames kept behind it would serve one step back, and the next
     // would decode again; without them the first step back fills the cache.
     m_cache.dropBefore(frame->time);
+}
+
+// The picture may be a hair ahead of the clock (the audio output corrects it
+// in steps): playing stops no earlier than the picture shown.
+void Engine::keepPlaceAtPicture(const VideoFrame& frame)
+{
+    m_playback.setPlace(std::max(m_playback.place(), std::min(placeOf(frame), length())));
 }
 
 void Engine::seekNow(Milliseconds target)
@@ -276,7 +285,7 @@ void Engine::seekNow(Milliseconds target)
     // A seek while playing is followed by play, which would only wait for
     // the decoding ahead to stop.
     const bool wasPlaying = m_playback.playing();
-    haltNow();
+    haltNow(false);
     Milliseconds place = clampedToLength(target);
     if (m_video) {
         m_shown.show(m_positioner->frameAt(Microseconds{place},
@@ -295,7 +304,7 @@ void Engine::seekNow(Milliseconds target)
 
 void Engine::stepNow(int frames)
 {
-    haltNow();
+    haltNow(false);
     const ShownFrame::FramePtr current = m_shown.get();
     if (!current)
         return;

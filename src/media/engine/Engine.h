@@ -65,7 +65,8 @@ private:
     void runCommands();
     void carryOut(const CommandQueue::Command& command);
     void playNow();
-    void haltNow();
+    void haltNow(bool wasPlaying);
+    void keepPlaceAtPicture(const VideoFrame& frame);
     void seekNow(Milliseconds target);
     void stepNow(int frames);
     void lookAhead();

@@ -42,10 +42,14 @@ public:
     // Time of the picture on screen, in microseconds; -1 for none.
     int64_t shownTime() const;
     int shownRotation() const;
+    // Times of the pictures given since the last forget(), in order.
+    std::vector<int64_t> shownTimes() const;
+    void forget();
 
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const VideoFrame> m_frame;
+    std::vector<int64_t> m_shownTimes;
     std::atomic<bool> m_onScreen{true};
 };
 
