@@ -30,6 +30,13 @@ std::optional<bool> CommandQueue::pendingPlaying() const
     return m_leavesPlaying;
 }
 
+void CommandQueue::playingEnded()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_waiting.empty())
+        m_leavesPlaying = false;
+}
+
 bool CommandQueue::waitUntilCarriedOut(Milliseconds timeout) const
 {
     std::unique_lock lock(m_mutex);

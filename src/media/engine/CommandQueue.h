@@ -39,6 +39,9 @@ public:
     // Whether the commands given leave the device playing; none once the
     // command thread has caught up (the device's own state tells then).
     std::optional<bool> pendingPlaying() const;
+    // Playing ended on its own (the end of the media, a failure): the
+    // commands given no longer leave the device playing, unless one waits.
+    void playingEnded();
     // Waits up to |timeout| for the command thread to catch up.
     bool waitUntilCarriedOut(Milliseconds timeout) const;
 

@@ -68,7 +68,7 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
 
 Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
     : m_path(path), m_listener(listener), m_demuxer(path, std::move(file)),
-      m_cache(kFrameCacheFrames, kFrameCacheBytes), m_playback(*this, listener, path)
+      m_cache(kFrameCacheFrames, kFrameCacheBytes), m_playback(*this, m_playingEnds, path)
 {
 }
 
@@ -129,6 +129,18 @@ void Engine::startWorkers()
                                                   m_video.get(), m_sound.get(), m_path);
     m_workers->start();
     m_commandThread = std::thread([this] { runCommands(); });
+}
+
+void Engine::PlayingEnds::deviceReachedEnd()
+{
+    m_commands.playingEnded();
+    m_listener.deviceReachedEnd();
+}
+
+void Engine::PlayingEnds::deviceFailed(MediaError error)
+{
+    m_commands.playingEnded();
+    m_listener.deviceFailed(std::move(error));
 }
 
 Engine::~Engine()

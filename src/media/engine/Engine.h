@@ -71,8 +71,26 @@ private:
     void stepNow(int frames);
     void lookAhead();
 
+    // Tells the command queue when playing ends on a worker, before the
+    // device's listener hears of it.
+    class PlayingEnds final : public DeviceListener {
+    public:
+        PlayingEnds(CommandQueue& commands, DeviceListener& listener)
+            : m_commands(commands), m_listener(listener)
+        {
+        }
+        void deviceReachedEnd() override;
+        void deviceFailed(MediaError error) override;
+
+    private:
+        CommandQueue& m_commands;
+        DeviceListener& m_listener;
+    };
+
     const std::filesystem::path m_path;
     DeviceListener& m_listener;
+    CommandQueue m_commands;
+    PlayingEnds m_playingEnds{m_commands, m_listener};
     Demuxer m_demuxer;
     FrameCache m_cache; // the video thread's while playing, else the command thread's
     std::unique_ptr<VideoDecoder> m_video;
@@ -82,7 +100,6 @@ private:
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
-    CommandQueue m_commands;
     std::thread m_commandThread; // joined by ~Engine() before the workers end
 };
 
