@@ -57,11 +57,11 @@ public:
 private:
     mutable std::mutex m_mutex; // leaf lock
     mutable std::condition_variable m_changed;
-    std::deque<Command> m_waiting;             // guarded by m_mutex
-    bool m_busy = false;                       // guarded by m_mutex: a command is under way
-    std::optional<Milliseconds> m_target;      // guarded by m_mutex: see pendingTarget()
-    bool m_leavesPlaying = false;              // guarded by m_mutex: see pendingPlaying()
-    bool m_shutdown = false;                   // guarded by m_mutex
+    std::deque<Command> m_waiting;        // guarded by m_mutex
+    bool m_busy = false;                  // guarded by m_mutex: a command is under way
+    std::optional<Milliseconds> m_target; // guarded by m_mutex: see pendingTarget()
+    bool m_leavesPlaying = false;         // guarded by m_mutex: see pendingPlaying()
+    bool m_shutdown = false;              // guarded by m_mutex
 };
 
 } // namespace tarnview::media
