@@ -21,13 +21,15 @@ class Transport;
 // The media control: a bar of buttons and the device that plays one file.
 //
 // Commands (Open, Play, Pause, Stop, Next, Previous, Step, Back, Close and a
-// Position write) are synchronous and raise Exception("No MCI device open")
-// when no device is open (Close excepted). A command can ask for a completion
-// notice: Notify, when set, decides it for the next command only; otherwise
-// Play and a resuming Pause ask and every other command does not. Each notice
-// asked for arrives exactly once, as OnNotify on the GUI thread after the
-// command has returned, when the command has completed, failed or been cut
-// short by a later one; NotifyValue tells which.
+// Position write) return at once, the device carrying them out in order (a
+// Position read gives the target of a seek at once), and raise
+// Exception("No MCI device open") when no device is open (Close excepted).
+// A command can ask for a completion notice: Notify, when set, decides it
+// for the next command only; otherwise Play and a resuming Pause ask and
+// every other command does not. Each notice asked for arrives exactly once,
+// as OnNotify on the GUI thread after the command has returned, when the
+// command has completed, failed or been cut short by a later one;
+// NotifyValue tells which.
 class TMediaPlayer : public TWinControl {
 public:
     explicit TMediaPlayer(TWinControl* parent);

@@ -11,7 +11,7 @@ namespace tarnview::media {
 // Lets a device's worker threads run only while the media plays. When the
 // controller closes the gate it waits until every worker has parked, so that
 // it may then use the demuxer and the decoders itself: paused seeks and steps
-// run on the caller's thread with no hand-over to a worker.
+// run on the controlling thread with no hand-over to a worker.
 class ThreadGate {
 public:
     // How many workers park here; raised before each one starts.

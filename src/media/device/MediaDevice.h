@@ -80,7 +80,9 @@ struct DeviceOptions {
 
 // A media file opened for playing. Every call comes from one thread (the GUI
 // thread in the player); only the listener and the sink are called elsewhere.
-// Calls are synchronous: when one returns, its effect is in place.
+// No call waits for a decoder: a command may return before it is carried out,
+// and the device then carries out the commands in the order given. What
+// position() and playing() answer reflects every command given, at once.
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
@@ -90,21 +92,28 @@ public:
     // The display size (sample aspect ratio applied); 0 by 0 without video.
     virtual VideoSize naturalSize() const = 0;
 
-    // The current place: the clock while playing, otherwise the last target or
-    // shown frame. Never blocks on a decoder.
+    // The current place: the target of a seek still being carried out, the
+    // clock while playing, otherwise the last target or shown frame. Never
+    // blocks on a decoder.
     virtual Milliseconds position() const = 0;
+    // True from play() on, until halted or playing ends.
     virtual bool playing() const = 0;
 
-    // Plays from the current place; at the end, it reports the end at once.
+    // Plays from the current place (the exact target of a seek given before
+    // it, once reached); at the end, it reports the end at once.
     virtual void play() = 0;
     // Stops advancing and keeps the place and the picture.
     virtual void halt() = 0;
     // Exact seek, clamped to 0..length(); leaves the device not playing. On
-    // return position() is the target and the sink has the frame on screen at
-    // that time: the last one whose time is at or before the target.
+    // return position() is the target; the sink gets the frame on screen at
+    // that time (the last one whose time is at or before the target) once it
+    // is decoded. A newer seek replaces one not yet reached; meanwhile the
+    // sink may get pictures on the way to it (a keyframe, a frame decoded
+    // toward the target).
     virtual void seek(Milliseconds target) = 0;
     // Moves |frames| frames forward (positive) or back (negative) from the
-    // shown frame; leaves the device not playing; does nothing without video.
+    // frame shown once the commands before it are carried out (a seek's
+    // exact frame); leaves the device not playing; does nothing without video.
     virtual void step(int frames) = 0;
 
     // Where pictures go; nullptr for nowhere. A new sink gets the current

@@ -9,7 +9,7 @@ namespace tarnview::media {
 // and picture stay together when the sound starts late or has gaps: silence
 // fills the time before a chunk that starts after the sound written so far
 // ends, and what overlaps that sound is dropped. Used by the audio thread,
-// or by the controlling thread while the workers are parked.
+// or by the command thread while the workers are parked.
 class AudioPlacer {
 public:
     explicit AudioPlacer(AudioRing& ring) : m_ring(ring) {}

@@ -11,7 +11,7 @@ namespace tarnview::media {
 // Reads the file's packets into one queue per stream played, and keeps what
 // reading learns: the length of a file that states none, and whether the
 // file ended early. While playing only the demuxer thread reads, ahead of the
-// decoders; while the workers are parked the controlling thread reads on
+// decoders; while the workers are parked the command thread reads on
 // demand, as does the video thread when it decodes ahead alone.
 class Demuxer {
 public:

@@ -67,8 +67,8 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
 }
 
 Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
-    : m_path(path), m_demuxer(path, std::move(file)),
-      m_cache(kFrameCacheFrames, kFrameCacheBytes), m_playback(*this, listener, path)
+    : m_path(path), m_listener(listener), m_demuxer(path, std::move(file)),
+      m_cache(kFrameCacheFrames, kFrameCacheBytes), m_playback(*this, m_playingEnds, path)
 {
 }
 
@@ -128,10 +128,26 @@ void Engine::startWorkers()
     m_workers = std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown,
                                                   m_video.get(), m_sound.get(), m_path);
     m_workers->start();
+    m_commandThread = std::thread([this] { runCommands(); });
+}
+
+void Engine::PlayingEnds::deviceReachedEnd()
+{
+    m_commands.playingEnded();
+    m_listener.deviceReachedEnd();
+}
+
+void Engine::PlayingEnds::deviceFailed(MediaError error)
+{
+    m_commands.playingEnded();
+    m_listener.deviceFailed(std::move(error));
 }
 
 Engine::~Engine()
 {
+    m_commands.shutdown();
+    if (m_commandThread.joinable())
+        m_commandThread.join();
     if (m_workers)
         m_workers->shutdown();
 }
@@ -149,7 +165,88 @@ VideoSize Engine::naturalSize() const
     return m_video->rotation() % 180 == 0 ? size : VideoSize{size.height, size.width};
 }
 
+Milliseconds Engine::position() const
+{
+    if (const auto target = m_commands.pendingTarget())
+        return *target;
+    return m_playback.position();
+}
+
+bool Engine::playing() const
+{
+    if (const auto playing = m_commands.pendingPlaying())
+        return *playing;
+    return m_playback.playing();
+}
+
 void Engine::play()
+{
+    m_commands.push(CommandQueue::Play{});
+}
+
+// The place stops at once, not once the command thread gets to the halt.
+void Engine::halt()
+{
+    const bool wasPlaying = m_playback.stop();
+    if (const ShownFrame::FramePtr frame = m_shown.get(); frame && wasPlaying)
+        keepPlaceAtPicture(*frame);
+    m_commands.push(CommandQueue::Halt{wasPlaying});
+}
+
+void Engine::seek(Milliseconds target)
+{
+    m_commands.push(CommandQueue::Seek{clampedToLength(target)});
+}
+
+void Engine::step(int frames)
+{
+    if (m_video && frames != 0)
+        m_commands.push(CommandQueue::Step{frames});
+}
+
+bool Engine::waitForCommands(Milliseconds timeout) const
+{
+    return m_commands.waitUntilCarriedOut(timeout);
+}
+
+std::uint64_t Engine::framesDecoded() const
+{
+    return m_video ? m_video->framesDecoded() : 0;
+}
+
+// Without a stated length the end is known once reading reached it, which a
+// seek may do.
+Milliseconds Engine::clampedToLength(Milliseconds place) const
+{
+    place = std::max(place, Milliseconds{0});
+    return m_demuxer.length().exact() ? std::min(place, length()) : place;
+}
+
+void Engine::runCommands()
+{
+    while (const auto command = m_commands.next()) {
+        try {
+            carryOut(*command);
+        } catch (const std::exception& failure) {
+            m_listener.deviceFailed(MediaError{MediaErrorKind::DeviceFailure, m_path,
+                                               std::string("a command failed: ") + failure.what()});
+        }
+    }
+}
+
+void Engine::carryOut(const CommandQueue::Command& command)
+{
+    if (std::holds_alternative<CommandQueue::Play>(command))
+        playNow();
+    else if (const auto* halt = std::get_if<CommandQueue::Halt>(&command))
+        haltNow(halt->wasPlaying);
+    else if (const auto* seek = std::get_if<CommandQueue::Seek>(&command))
+        seekNow(seek->target);
+    else if (const auto* step = std::get_if<CommandQueue::Step>(&command))
+        stepNow(step->frames);
+}
+
+void Engine::playNow()
 {
     if (m_playback.playing())
         return;
@@ -174,50 +271,52 @@ void Engine::play()
     m_playback.start(start, m_workers->streams(), holdUntil);
 }
 
-void Engine::halt()
+void Engine::haltNow(bool wasPlaying)
 {
-    const bool wasPlaying = m_playback.stop();
+    wasPlaying = m_playback.stop() || wasPlaying;
     m_workers->park();
     m_cache.setFrameLimit(kFrameCacheFrames);
     const ShownFrame::FramePtr frame = m_shown.get();
     if (!frame || !wasPlaying)
         return;
-    // The picture may be a hair ahead of the clock (the audio output corrects
-    // it in steps): playing stops no earlier than the picture shown.
-    m_playback.setPlace(std::max(m_playback.place(), std::min(placeOf(*frame), length())));
+    keepPlaceAtPicture(*frame);
     // The few frames kept behind it would serve one step back, and the next
     // would decode again; without them the first step back fills the cache.
     m_cache.dropBefore(frame->time);
 }
 
-void Engine::seek(Milliseconds target)
+// The picture may be a hair ahead of the clock (the audio output corrects it
+// in steps): playing stops no earlier than the picture shown.
+void Engine::keepPlaceAtPicture(const VideoFrame& frame)
+{
+    m_playback.setPlace(std::max(m_playback.place(), std::min(placeOf(frame), length())));
+}
+
+void Engine::seekNow(Milliseconds target)
 {
     // A seek while playing is followed by play, which would only wait for
     // the decoding ahead to stop.
     const bool wasPlaying = m_playback.playing();
-    halt();
-    // Without a stated length the end is known once reading reached it,
-    // which this seek may do.
-    Milliseconds place = std::max(target, Milliseconds{0});
-    if (m_demuxer.length().exact())
-        place = std::min(place, length());
-    if (m_video)
-        m_shown.show(m_positioner->frameAt(Microseconds{place}));
-    else
+    haltNow(false);
+    Milliseconds place = clampedToLength(target);
+    if (m_video) {
+        m_shown.show(m_positioner->frameAt(Microseconds{place},
+                                           [this] { return m_commands.seekWaiting(); }));
+        if (m_commands.seekWaiting())
+            return; // the picture on the way will do; the newer seek settles the rest
+    } else {
         m_positioner->seekSound(Microseconds{place});
-    if (m_demuxer.length().exact())
-        place = std::min(place, length());
+    }
+    place = clampedToLength(place);
     m_positioner->settleSoundAt(Microseconds{place});
     m_playback.setPlace(place);
     if (!wasPlaying)
         lookAhead();
 }
 
-void Engine::step(int frames)
+void Engine::stepNow(int frames)
 {
-    if (!m_video || frames == 0)
-        return;
-    halt();
+    haltNow(false);
     const ShownFrame::FramePtr current = m_shown.get();
     if (!current)
         return;

@@ -3,6 +3,7 @@
 #include "media/audio/AudioOutput.h"
 #include "media/audio/ClockedPlayback.h"
 #include "media/device/MediaDevice.h"
+#include "media/engine/CommandQueue.h"
 #include "media/engine/Demuxer.h"
 #include "media/engine/FrameCache.h"
 #include "media/engine/PlaybackWorkers.h"
@@ -12,13 +13,16 @@
 #include "media/engine/VideoDecoder.h"
 
 #include <memory>
+#include <thread>
 
 namespace tarnview::media {
 
 // The FFmpeg playback device: opens the file and its decoders, and carries
-// out the device's commands. Commands come from one controlling thread; every
-// command but play() first parks the workers (PlaybackWorkers), then finds
-// the place on the caller's thread (Positioner).
+// out the device's commands. Commands come from one controlling thread and
+// return at once (CommandQueue); the engine's command thread carries them out
+// in order: every command but play() first parks the workers
+// (PlaybackWorkers), then finds the place (Positioner). A seek that a newer
+// one overtakes stops at the latest picture it decoded.
 class Engine final : public MediaDevice {
 public:
     static Result<std::unique_ptr<MediaDevice>>
@@ -38,24 +42,57 @@ public:
     Milliseconds length() const override;
     bool hasVideo() const override { return m_video != nullptr; }
     VideoSize naturalSize() const override;
-    Milliseconds position() const override { return m_playback.position(); }
-    bool playing() const override { return m_playback.playing(); }
+    Milliseconds position() const override;
+    bool playing() const override;
     void play() override;
     void halt() override;
     void seek(Milliseconds target) override;
     void step(int frames) override;
     void setVideoSink(VideoSink* sink) override { m_shown.setSink(sink); }
 
+    // For programs that drive the engine without a window (tests, benchmarks):
+    // waits up to |timeout| until every command given has been carried out.
+    bool waitForCommands(Milliseconds timeout) const;
+    // How many pictures the video decoder has produced: what seeks cost.
+    std::uint64_t framesDecoded() const;
+
 private:
     Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
     std::optional<MediaError> openDecoders(const AudioOutput::Opener& openOutput);
     std::optional<MediaError> showFirstPicture();
     void startWorkers();
+    Milliseconds clampedToLength(Milliseconds place) const;
+    void runCommands();
+    void carryOut(const CommandQueue::Command& command);
+    void playNow();
+    void haltNow(bool wasPlaying);
+    void keepPlaceAtPicture(const VideoFrame& frame);
+    void seekNow(Milliseconds target);
+    void stepNow(int frames);
     void lookAhead();
 
+    // Tells the command queue when playing ends on a worker, before the
+    // device's listener hears of it.
+    class PlayingEnds final : public DeviceListener {
+    public:
+        PlayingEnds(CommandQueue& commands, DeviceListener& listener)
+            : m_commands(commands), m_listener(listener)
+        {
+        }
+        void deviceReachedEnd() override;
+        void deviceFailed(MediaError error) override;
+
+    private:
+        CommandQueue& m_commands;
+        DeviceListener& m_listener;
+    };
+
     const std::filesystem::path m_path;
+    DeviceListener& m_listener;
+    CommandQueue m_commands;
+    PlayingEnds m_playingEnds{m_commands, m_listener};
     Demuxer m_demuxer;
-    FrameCache m_cache; // the video thread's while playing, else the controlling thread's
+    FrameCache m_cache; // the video thread's while playing, else the command thread's
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<SoundFeed> m_sound;
     ShownFrame m_shown{m_cache};
@@ -63,6 +100,7 @@ private:
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
+    std::thread m_commandThread; // joined by ~Engine() before the workers end
 };
 
 } // namespace tarnview::media

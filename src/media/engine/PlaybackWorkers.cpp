@@ -74,7 +74,9 @@ void PlaybackWorkers::lookAheadUntil(Microseconds end)
 void PlaybackWorkers::demuxStep()
 {
     ThreadGate& gate = m_playback.gate();
-    if (m_demuxer.ended() || m_lookingAhead) {
+    // Looking ahead, the video thread reads the file itself: the demuxer's
+    // state is its own until the gate closes.
+    if (m_lookingAhead || m_demuxer.ended()) {
         gate.waitUntilClosed();
         return;
     }

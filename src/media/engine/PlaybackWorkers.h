@@ -14,7 +14,7 @@ namespace tarnview::media {
 // ring that the output drains. While halted the video thread may decode a
 // few frames ahead of the one shown, alone.
 //
-// Threads: the controlling thread calls every public function, with the
+// Threads: the command thread calls every public function, with the
 // workers parked (park() parks them); everything else runs on the workers,
 // each on the state its comment names.
 class PlaybackWorkers {

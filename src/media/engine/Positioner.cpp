@@ -32,12 +32,12 @@ Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video,
 {
 }
 
-Positioner::FramePtr Positioner::frameAt(Microseconds time)
+Positioner::FramePtr Positioner::frameAt(Microseconds time, const Overtaken& overtaken)
 {
     m_cache.setFocus(time);
     if (FramePtr frame = m_cache.frameAt(time))
         return frame;
-    return decodeTo(time, fullDecodeSpan());
+    return decodeTo(time, fullDecodeSpan(), overtaken);
 }
 
 Positioner::FramePtr Positioner::frameAfter(FramePtr current, int frames)
@@ -120,12 +120,13 @@ Microseconds Positioner::fullDecodeSpan() const
 // near, otherwise from the keyframe before; frames within |fullDecodeSpan|
 // before the target are all decoded (and cached), earlier non-reference
 // frames may be left out. The decoder stands right after the frame returned.
-Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds fullDecodeSpan)
+Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds fullDecodeSpan,
+                                          const Overtaken& overtaken)
 {
     if (!canDecodeForwardTo(target))
-        return decodeFromKeyframe(target, fullDecodeSpan);
+        return decodeFromKeyframe(target, fullDecodeSpan, overtaken);
     m_video->setTarget(target, target - fullDecodeSpan);
-    return decodeForwardTo(target);
+    return decodeForwardTo(target, overtaken);
 }
 
 // The demuxer's seek may land after the target, or (in transport and program
@@ -133,15 +134,16 @@ Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds full
 // none comes: what the decoder gives shows whether the seek worked, and if
 // not, a seek further back tries again, down to the start of the file.
 Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
-                                                    Microseconds fullDecodeSpan)
+                                                    Microseconds fullDecodeSpan,
+                                                    const Overtaken& overtaken)
 {
     const MediaLength& length = m_demuxer.length();
     Microseconds back{};
     for (;;) {
         const bool atStart = seekDemuxer(m_demuxer.file().videoStream(), target - back);
         m_video->setTarget(target, target - fullDecodeSpan);
-        FramePtr frame = decodeForwardTo(target);
-        if (atStart || (frame && frame->time <= target))
+        FramePtr frame = decodeForwardTo(target, overtaken);
+        if (atStart || (frame && (frame->time <= target || (overtaken && overtaken()))))
             return frame;
         if (length.exact())
             target = std::min(target, length.value()); // the seek went past the end
@@ -149,10 +151,14 @@ Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
     }
 }
 
-Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target)
+// Once overtaken, stops after the first frame it decoded, so that seeks in
+// quick succession each bring a new picture and decoding still advances.
+Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, const Overtaken& overtaken)
 {
     FramePtr best = m_video->previous();
-    for (;;) {
+    for (bool decodedOne = false;; decodedOne = true) {
+        if (decodedOne && overtaken && overtaken())
+            break;
         const auto next = m_video->peek([this] { return m_demuxer.videoPacketNow(); });
         if (next.status != VideoDecoder::Status::Frame)
             break;

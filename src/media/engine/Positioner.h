@@ -5,24 +5,30 @@
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
 
+#include <functional>
 #include <optional>
 
 namespace tarnview::media {
 
 // Finds the pictures that seeks and steps land on, and brings the sound to
-// the place chosen. Called on the controlling thread with the workers parked,
+// the place chosen. Called on the engine's command thread with the workers
+// parked,
 // so that it uses the demuxer and the decoders as they stand: a small forward
 // seek decodes on from there, a step back or a seek to a place just decoded
 // comes from the frame cache.
 class Positioner {
 public:
     using FramePtr = std::shared_ptr<const VideoFrame>;
+    // True when the picture being looked for is no longer wanted (a newer
+    // target has come): decoding may stop at the latest picture decoded.
+    using Overtaken = std::function<bool()>;
 
     // |video| and |sound| are null for a stream the device does not play.
     Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound);
 
-    // The picture on screen at |time|.
-    FramePtr frameAt(Microseconds time);
+    // The picture on screen at |time|; once |overtaken|, the latest picture
+    // decoded toward it (at least one more than the decoder stood at).
+    FramePtr frameAt(Microseconds time, const Overtaken& overtaken);
     // The picture |frames| frames from |current|: frame by frame, or by the
     // frame rate for a long step. Null when there is none.
     FramePtr frameAfter(FramePtr current, int frames);
@@ -45,9 +51,11 @@ public:
 
 private:
     Microseconds fullDecodeSpan() const;
-    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan);
-    FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan);
-    FramePtr decodeForwardTo(Microseconds target);
+    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan,
+                      const Overtaken& overtaken = {});
+    FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan,
+                                const Overtaken& overtaken = {});
+    FramePtr decodeForwardTo(Microseconds target, const Overtaken& overtaken = {});
     bool canDecodeForwardTo(Microseconds target) const;
     bool seekDemuxer(const AVStream* stream, Microseconds target);
     FramePtr stepForwardFrom(const FramePtr& current);

@@ -9,7 +9,7 @@
 namespace tarnview::media {
 
 // The picture on screen: the frame shown last and the sink it went to. The
-// controlling thread and the video thread both show frames; every call takes
+// command thread and the video thread both show frames; every call takes
 // a leaf lock, and the sink only stores the frame.
 class ShownFrame {
 public:

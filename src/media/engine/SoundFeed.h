@@ -13,7 +13,7 @@ namespace tarnview::media {
 
 // The sound on its way from the audio packets to the output: decoded, then
 // placed in the ring at its time. While playing the audio thread feeds it;
-// while the workers are parked the controlling thread settles it at the
+// while the workers are parked the command thread settles it at the
 // place positioning chose.
 class SoundFeed {
 public:

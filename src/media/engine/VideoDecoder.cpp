@@ -110,6 +110,7 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
         const int received = avcodec_receive_frame(m_context.get(), m_scratch.get());
         if (received == 0) {
             m_failuresInARow = 0;
+            ++m_framesDecoded;
             m_peeked = wrap(m_scratch.get()); // nullptr for a frame it cannot place or show
         } else if (received == AVERROR_EOF) {
             m_ended = true;

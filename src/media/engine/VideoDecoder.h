@@ -4,6 +4,8 @@
 #include "media/engine/MediaFile.h"
 #include "media/engine/PacketQueue.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +16,7 @@ namespace tarnview::media {
 // Decodes the video stream into VideoFrames, one frame of look-ahead (peek,
 // then take), and files every picture in the frame cache as it comes out.
 // Used by one thread at a time: the video thread while playing, the
-// controlling thread while the workers are parked.
+// command thread while the workers are parked.
 class VideoDecoder {
 public:
     using FramePtr = std::shared_ptr<const VideoFrame>;
@@ -48,6 +50,8 @@ public:
     // again at the next keyframe, or at the first packet when the demuxer
     // stands at the start of the file.
     void flush(bool atStart);
+    // How many pictures have come out so far; read from any thread.
+    std::uint64_t framesDecoded() const { return m_framesDecoded.load(); }
 
 private:
     VideoDecoder(const MediaFile& file, CodecContextPtr context, FrameCache& cache);
@@ -77,6 +81,7 @@ private:
     bool m_draining = false;
     bool m_ended = false;
     int m_failuresInARow = 0;
+    std::atomic<std::uint64_t> m_framesDecoded = 0;
 };
 
 } // namespace tarnview::media

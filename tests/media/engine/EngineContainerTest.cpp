@@ -133,6 +133,7 @@ TEST_P(EngineContainerTest, SeeksLandOnTheFrameOnScreenAtTheTarget)
         const Milliseconds place =
             std::min(std::chrono::floor<Milliseconds>(target), m_device->length());
         EXPECT_EQ(m_device->position(), place);
+        settle(*m_device);
         EXPECT_EQ(m_sink.shownTime(), frameAt(c, std::min(target, end + 1ms)));
     }
 }
@@ -150,6 +151,7 @@ TEST_P(EngineContainerTest, StepsGoFrameByFrameAcrossKeyframes)
         for (const int move : {-1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, -1}) {
             frame = std::clamp(frame + move, 0, c.frames - 1);
             m_device->step(move);
+            settle(*m_device);
             SCOPED_TRACE(testing::Message()
                          << "from " << start.count() << " us to frame " << frame);
             EXPECT_EQ(m_sink.shownTime(), c.frameTime(frame).count());

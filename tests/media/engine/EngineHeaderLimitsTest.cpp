@@ -59,6 +59,7 @@ TEST(EngineHeaderLimitsTest, DamagedHeaderValuesStillPlayTheContent)
         EXPECT_LE(device->length(), 1000ms);
         device->seek(500ms);
         EXPECT_EQ(device->position(), 500ms);
+        settle(*device);
         EXPECT_EQ(sink.shownTime(), 480'000);
         device->play();
         ASSERT_TRUE(listener.waitForEnds(1));

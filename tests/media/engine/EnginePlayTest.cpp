@@ -159,6 +159,7 @@ TEST(EnginePlayTest, SeeksWhilePlayingLandExactlyAndPlayOn)
         device->seek(Milliseconds{target});
         EXPECT_FALSE(device->playing());
         EXPECT_EQ(device->position(), Milliseconds{target});
+        settle(*device);
         EXPECT_EQ(sink.shownTime(), frameUs);
         device->play();
     }
@@ -176,6 +177,7 @@ TEST(EnginePlayTest, PlaysOnAfterStepsBack)
     device->setVideoSink(&sink);
     device->seek(500ms);
     device->step(-8);
+    settle(*device);
     EXPECT_EQ(device->position(), 160ms);
     device->play();
     ASSERT_TRUE(listener.waitForEnds(1));

@@ -61,6 +61,7 @@ TEST_F(EnginePositionTest, SeeksLandOnTheFrameOnScreenAtTheTarget)
             SCOPED_TRACE(c.name);
             m_device->seek(c.target);
             EXPECT_EQ(m_device->position(), c.place);
+            settle(*m_device);
             EXPECT_EQ(m_sink.shownTime(), c.shownFrameUs);
             EXPECT_FALSE(m_device->playing());
         }
@@ -95,6 +96,7 @@ TEST_F(EnginePositionTest, StepsMoveExactlyTheFramesAsked)
     for (const auto& c : kSteps) {
         SCOPED_TRACE(c.name);
         m_device->step(c.frames);
+        settle(*m_device);
         EXPECT_EQ(m_sink.shownTime(), c.shownFrameUs);
         EXPECT_EQ(m_device->position(), Milliseconds{c.shownFrameUs / 1000});
         EXPECT_FALSE(m_device->playing());
@@ -107,6 +109,7 @@ TEST_F(EnginePositionTest, SmallForwardSeeksFollowEachOther)
     for (int place = 700; place <= 1400; place += 50) {
         m_device->seek(Milliseconds{place});
         EXPECT_EQ(m_device->position(), Milliseconds{place});
+        settle(*m_device);
         EXPECT_EQ(m_sink.shownTime(), place / 40 * 40'000) << place;
     }
 }
@@ -119,6 +122,7 @@ TEST_F(EnginePositionTest, StepsDoNothingWithoutVideo)
     sound->seek(500ms);
     sound->step(1);
     sound->step(-3);
+    settle(*sound);
     EXPECT_EQ(sound->position(), 500ms);
 }
 

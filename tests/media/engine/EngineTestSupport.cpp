@@ -44,7 +44,20 @@ std::vector<MediaError> RecordingListener::failures() const
 void RecordingSink::showFrame(std::shared_ptr<const VideoFrame> frame)
 {
     std::lock_guard lock(m_mutex);
+    m_shownTimes.push_back(frame->time.count());
     m_frame = std::move(frame);
+}
+
+std::vector<int64_t> RecordingSink::shownTimes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_shownTimes;
+}
+
+void RecordingSink::forget()
+{
+    std::lock_guard lock(m_mutex);
+    m_shownTimes.clear();
 }
 
 int64_t RecordingSink::shownTime() const
@@ -91,6 +104,11 @@ std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, Devic
         return nullptr;
     }
     return std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
+}
+
+void settle(MediaDevice& device)
+{
+    EXPECT_TRUE(dynamic_cast<Engine&>(device).waitForCommands(std::chrono::seconds(60)));
 }
 
 } // namespace tarnview::media::test

@@ -42,10 +42,14 @@ public:
     // Time of the picture on screen, in microseconds; -1 for none.
     int64_t shownTime() const;
     int shownRotation() const;
+    // Times of the pictures given since the last forget(), in order.
+    std::vector<int64_t> shownTimes() const;
+    void forget();
 
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const VideoFrame> m_frame;
+    std::vector<int64_t> m_shownTimes;
     std::atomic<bool> m_onScreen{true};
 };
 
@@ -66,6 +70,10 @@ private:
     bool m_started = false; // guarded by m_mutex
     std::vector<float> m_buffer;
 };
+
+// Waits (at most a generous while) until |device|, an engine, has carried out
+// every command given: its seeks and steps return before their pictures come.
+void settle(MediaDevice& device);
 
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
                                         DeviceListener& listener);

@@ -1,0 +1,159 @@
+// Seeks never wait for the decoder: the target is recorded and read back at
+// once, a worker decodes toward the newest one, and commands given meanwhile
+// are carried out from the exact target once it is reached.
+
+#include "EngineTestSupport.h"
+#include "TestMedia.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// Ten seconds of 1280x720 with a single keyframe at the start, the shape of
+// films and camera files: a picture near the end takes every frame before it
+// to decode, hundreds of times a seek's bookkeeping.
+std::filesystem::path longGroupOfPictures()
+{
+    return makeMedia("long-gop.mp4",
+                     {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=10", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-g", "250", "-keyint_min", "250",
+                      "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+}
+
+std::uint64_t framesDecoded(const MediaDevice& device)
+{
+    return dynamic_cast<const Engine&>(device).framesDecoded();
+}
+
+class EngineScrubTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_device = openOrFail(longGroupOfPictures(), m_listener);
+        ASSERT_TRUE(m_device);
+        m_device->setVideoSink(&m_sink);
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            m_device->setVideoSink(nullptr);
+    }
+
+    RecordingListener m_listener;
+    RecordingSink m_sink;
+    std::unique_ptr<MediaDevice> m_device;
+};
+
+TEST_F(EngineScrubTest, SeekToTheFarEndReturnsBeforeItsPicture)
+{
+    const std::uint64_t decodedBefore = framesDecoded(*m_device);
+    const auto start = SteadyClock::now();
+    m_device->seek(9990ms);
+    const auto returnedAfter = SteadyClock::now() - start;
+    const int64_t shownOnReturn = m_sink.shownTime();
+    EXPECT_EQ(m_device->position(), 9990ms);
+    EXPECT_FALSE(m_device->playing());
+
+    settle(*m_device);
+    EXPECT_EQ(m_sink.shownTime(), 9'960'000);
+    // The decoding took every frame of the file; the seek returned before
+    // its picture came, and (a bound generous enough for a loaded machine)
+    // in a small part of what that decoding takes.
+    EXPECT_NE(shownOnReturn, 9'960'000);
+    EXPECT_GE(framesDecoded(*m_device) - decodedBefore, 240u);
+    EXPECT_LT(returnedAfter, 250ms);
+}
+
+TEST_F(EngineScrubTest, SeeksInQuickSuccessionEndExactlyOnTheLast)
+{
+    // A drag backwards: every target lies behind the decoder, so that each
+    // seek carried out alone decodes again from the keyframe.
+    std::vector<Milliseconds> targets;
+    for (int i = 0; i < 10; ++i)
+        targets.push_back(Milliseconds{9910 - 900 * i});
+    for (const Milliseconds target : targets) {
+        m_device->seek(target);
+        EXPECT_EQ(m_device->position(), target);
+        std::this_thread::sleep_for(20ms);
+    }
+    settle(*m_device);
+    EXPECT_EQ(m_sink.shownTime(), 1'800'000);
+    EXPECT_EQ(m_device->position(), 1810ms);
+    const std::vector<int64_t> shown = m_sink.shownTimes();
+    EXPECT_GT(shown.size(), 1u) << "no picture followed the targets on the way";
+    const std::uint64_t drag = framesDecoded(*m_device);
+
+    RecordingListener listener;
+    auto separate = openOrFail(longGroupOfPictures(), listener);
+    ASSERT_TRUE(separate);
+    for (const Milliseconds target : targets) {
+        separate->seek(target);
+        settle(*separate);
+    }
+    EXPECT_LT(drag, framesDecoded(*separate));
+}
+
+TEST_F(EngineScrubTest, ANewerTargetCutsTheDecodingTowardAnOlderOneShort)
+{
+    const std::uint64_t decodedBefore = framesDecoded(*m_device);
+    m_device->seek(9990ms);
+    const auto deadline = SteadyClock::now() + 60s;
+    while (framesDecoded(*m_device) == decodedBefore && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(1ms); // until the decoding toward it is under way
+    m_device->seek(1810ms);
+    settle(*m_device);
+    EXPECT_EQ(m_sink.shownTime(), 1'800'000);
+    // The second target needs 46 frames and what follows it; the first
+    // would have needed 250.
+    EXPECT_LT(framesDecoded(*m_device) - decodedBefore, 200u);
+}
+
+TEST_F(EngineScrubTest, PlayRightAfterASeekStartsAtTheTarget)
+{
+    m_sink.forget();
+    m_device->seek(9010ms);
+    m_device->play();
+    EXPECT_TRUE(m_device->playing());
+    ASSERT_TRUE(m_listener.waitForEnds(1));
+    const std::vector<int64_t> shown = m_sink.shownTimes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 9'000'000);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), 9'960'000);
+}
+
+struct PendingStepCase {
+    const char* name;
+    Milliseconds target;
+    int frames;
+    int64_t shownFrameUs;
+};
+
+// Each target lies behind the one before, so that its seek decodes from the
+// keyframe and is still under way when the step is given.
+const PendingStepCase kPendingStepCases[] = {
+    {"one forward", 9010ms, 1, 9'040'000},
+    {"one back", 7010ms, -1, 6'960'000},
+    {"three forward", 5010ms, 3, 5'120'000},
+};
+
+TEST_F(EngineScrubTest, StepAfterAPendingSeekStepsFromTheTarget)
+{
+    for (const auto& c : kPendingStepCases) {
+        SCOPED_TRACE(c.name);
+        m_device->seek(c.target);
+        m_device->step(c.frames);
+        settle(*m_device);
+        EXPECT_EQ(m_sink.shownTime(), c.shownFrameUs);
+        EXPECT_EQ(m_device->position(), Milliseconds{c.shownFrameUs / 1000});
+        EXPECT_FALSE(m_device->playing());
+    }
+}
+
+} // namespace
+} // namespace tarnview::media::test
