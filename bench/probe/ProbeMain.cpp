@@ -136,11 +136,19 @@ int startup(MediaDevice& device, ProbeSink& sink)
     return 0;
 }
 
-int control(MediaDevice& device, ProbeSink& sink, const Options& options)
+// The engine's seeks and steps return before they are carried out; the
+// answers "ready" and "frame" name the picture they end on.
+void waitForCommands(const Engine& engine)
+{
+    engine.waitForCommands(std::chrono::minutes(1));
+}
+
+int control(Engine& device, ProbeSink& sink, const Options& options)
 {
     device.setVideoSink(&sink);
     bool paused = options.paused;
     device.seek(toPlace(options.start));
+    waitForCommands(device);
     say("ready " + shownTime(device, sink));
     if (!paused)
         device.play();
@@ -150,6 +158,7 @@ int control(MediaDevice& device, ProbeSink& sink, const Options& options)
             break;
         if (line.rfind("seek ", 0) == 0) {
             device.seek(toPlace(std::stod(line.substr(5))));
+            waitForCommands(device);
             say("frame " + shownTime(device, sink));
             if (!paused)
                 device.play();
@@ -165,6 +174,7 @@ int control(MediaDevice& device, ProbeSink& sink, const Options& options)
         } else if (line == "step" || line == "backstep") {
             device.step(line == "step" ? 1 : -1);
             paused = true;
+            waitForCommands(device);
             say("frame " + shownTime(device, sink));
         } else {
             std::cerr << "tarnview-probe: unknown command '" << line << "'\n";
@@ -201,7 +211,7 @@ int main(int argc, char** argv)
             listener.waitForEnd();
             return 0;
         case Options::Mode::Control:
-            return control(device, sink, *options);
+            return control(static_cast<Engine&>(device), sink, *options);
         }
     } catch (const std::exception& failure) {
         std::cerr << "tarnview-probe: " << failure.what() << '\n';
