@@ -9,23 +9,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class EnginePositionTest : public ::testing::Test {
+class EnginePositionTest : public EngineClipTest {
 protected:
-    void SetUp() override
-    {
-        m_device = openOrFail(videoWithSound(2.0), m_listener);
-        ASSERT_TRUE(m_device);
-        m_device->setVideoSink(&m_sink);
-    }
-    void TearDown() override
-    {
-        if (m_device)
-            m_device->setVideoSink(nullptr);
-    }
-
-    RecordingListener m_listener;
-    RecordingSink m_sink;
-    std::unique_ptr<MediaDevice> m_device;
+    void SetUp() override { openClip(videoWithSound(2.0)); }
 };
 
 struct SeekCase {

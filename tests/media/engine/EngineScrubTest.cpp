@@ -30,23 +30,9 @@ std::uint64_t framesDecoded(const MediaDevice& device)
     return dynamic_cast<const Engine&>(device).framesDecoded();
 }
 
-class EngineScrubTest : public ::testing::Test {
+class EngineScrubTest : public EngineClipTest {
 protected:
-    void SetUp() override
-    {
-        m_device = openOrFail(longGroupOfPictures(), m_listener);
-        ASSERT_TRUE(m_device);
-        m_device->setVideoSink(&m_sink);
-    }
-    void TearDown() override
-    {
-        if (m_device)
-            m_device->setVideoSink(nullptr);
-    }
-
-    RecordingListener m_listener;
-    RecordingSink m_sink;
-    std::unique_ptr<MediaDevice> m_device;
+    void SetUp() override { openClip(longGroupOfPictures()); }
 };
 
 TEST_F(EngineScrubTest, SeekToTheFarEndReturnsBeforeItsPicture)

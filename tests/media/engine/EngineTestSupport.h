@@ -78,4 +78,24 @@ void settle(MediaDevice& device);
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
                                         DeviceListener& listener);
 
+// A test of one clip opened on the engine, its pictures recorded.
+class EngineClipTest : public ::testing::Test {
+protected:
+    void openClip(const std::filesystem::path& clip)
+    {
+        m_device = openOrFail(clip, m_listener);
+        ASSERT_TRUE(m_device);
+        m_device->setVideoSink(&m_sink);
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            m_device->setVideoSink(nullptr);
+    }
+
+    RecordingListener m_listener;
+    RecordingSink m_sink;
+    std::unique_ptr<MediaDevice> m_device;
+};
+
 } // namespace tarnview::media::test
