@@ -216,6 +216,58 @@ void TMediaPlayer::SetEnabledButtons(TButtonSet buttons)
     refreshButtons();
 }
 
+MediaTags TMediaPlayer::Tags() const
+{
+    return m_open ? m_open->transport->device().tags() : MediaTags{};
+}
+
+std::vector<MediaTrack> TMediaPlayer::AudioTracks() const
+{
+    return m_open ? m_open->transport->device().audioTracks() : std::vector<MediaTrack>{};
+}
+
+int TMediaPlayer::AudioTrack() const
+{
+    return m_open ? m_open->transport->device().audioTrack() : -1;
+}
+
+void TMediaPlayer::SetAudioTrack(int index)
+{
+    if (m_open)
+        m_open->transport->device().selectAudioTrack(index);
+}
+
+std::vector<MediaTrack> TMediaPlayer::SubtitleTracks() const
+{
+    return m_open ? m_open->transport->device().subtitleTracks() : std::vector<MediaTrack>{};
+}
+
+int TMediaPlayer::SubtitleTrack() const
+{
+    return m_open ? m_open->transport->device().subtitleTrack() : -1;
+}
+
+void TMediaPlayer::SetSubtitleTrack(int index)
+{
+    if (m_open)
+        m_open->transport->device().selectSubtitleTrack(index);
+}
+
+void TMediaPlayer::SetSubtitlesVisible(bool visible)
+{
+    m_subtitlesVisible = visible;
+}
+
+void TMediaPlayer::SetVolume(int percent)
+{
+    m_volume = std::clamp(percent, 0, 100);
+}
+
+void TMediaPlayer::SetMuted(bool muted)
+{
+    m_muted = muted;
+}
+
 void TMediaPlayer::setDeviceFactory(DeviceFactory factory)
 {
     m_factory = std::move(factory);

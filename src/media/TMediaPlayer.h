@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnview::media {
 class MediaButtonBar;
@@ -93,6 +94,24 @@ public:
     TButtonSet EnabledButtons() const;
     void SetEnabledButtons(TButtonSet buttons);
 
+    // Beyond the classic control: the open file's tags and tracks, and the
+    // sound's volume. Track indexes are those of the lists; -1 means none.
+    tarnview::media::MediaTags Tags() const;
+    std::vector<tarnview::media::MediaTrack> AudioTracks() const;
+    int AudioTrack() const;
+    void SetAudioTrack(int index);
+    std::vector<tarnview::media::MediaTrack> SubtitleTracks() const;
+    int SubtitleTrack() const;
+    void SetSubtitleTrack(int index);
+    // Hides or shows the chosen subtitle track without changing the choice.
+    bool SubtitlesVisible() const { return m_subtitlesVisible; }
+    void SetSubtitlesVisible(bool visible);
+    // 0 to 100 percent, and mute; both last across files.
+    int Volume() const { return m_volume; }
+    void SetVolume(int percent);
+    bool Muted() const { return m_muted; }
+    void SetMuted(bool muted);
+
     TNotifyEvent OnNotify;
     TMPBtnClick OnClick;
 
@@ -131,6 +150,9 @@ private:
     bool m_autoEnable = true;
     TButtonSet m_enabledButtons = kAllButtons;
     TWinControl* m_display = nullptr;
+    bool m_subtitlesVisible = true;
+    int m_volume = 100;
+    bool m_muted = false;
     TRect m_displayRect;
     tarnview::media::GuiCallQueue m_notices;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tarnview::media {
 
@@ -40,6 +41,22 @@ struct VideoSize {
     int width = 0;
     int height = 0;
     friend bool operator==(const VideoSize&, const VideoSize&) = default;
+};
+
+// One stream of a kind a user chooses among: an audio or a subtitle track.
+struct MediaTrack {
+    std::string language; // as tagged ("eng"), empty when untagged
+    std::string title;    // the track's own name; for a file beside the video, its name
+    bool isDefault = false;
+    bool forced = false;
+    friend bool operator==(const MediaTrack&, const MediaTrack&) = default;
+};
+
+// What the file's own tags say; empty where they say nothing.
+struct MediaTags {
+    std::string title;
+    std::string artist;
+    std::string album;
 };
 
 struct VideoFrame; // a decoded picture: media/device/VideoFrame.h
@@ -119,6 +136,22 @@ public:
     // Where pictures go; nullptr for nowhere. A new sink gets the current
     // picture at once.
     virtual void setVideoSink(VideoSink* sink) = 0;
+
+    virtual MediaTags tags() const { return {}; }
+
+    // Tracks are listed in the file's order and chosen by their index in the
+    // list; an index out of range is ignored. A device without tracks of a
+    // kind lists none and answers -1.
+    virtual std::vector<MediaTrack> audioTracks() const { return {}; }
+    virtual int audioTrack() const { return -1; }
+    // Keeps the place; while playing, the new track plays in sync at once.
+    virtual void selectAudioTrack(int /*index*/) {}
+
+    // Embedded tracks first, then the files beside the media. -1: none shown.
+    virtual std::vector<MediaTrack> subtitleTracks() const { return {}; }
+    virtual int subtitleTrack() const { return -1; }
+    // -1 shows none.
+    virtual void selectSubtitleTrack(int /*index*/) {}
 };
 
 } // namespace tarnview::media
