@@ -49,23 +49,18 @@ bool TRegistry::OpenKey(const std::string& name, bool canCreate)
     return true;
 }
 
-std::string TRegistry::ReadString(const std::string& name) const
+std::optional<HiveValue> TRegistry::readValue(const std::string& name) const
 {
     if (!m_openKey)
-        return {};
+        return std::nullopt;
     const auto current = hive().read();
     const HiveKey* key = current ? current->findKey(*m_openKey) : nullptr;
     const HiveValue* value = key ? key->findValue(name) : nullptr;
-    if (!value)
-        return {};
-    if (value->type != ValueType::String && value->type != ValueType::ExpandString)
-        throw RegistryError::invalidDataType(name);
-    return value->bytes;
+    return value ? std::optional<HiveValue>(*value) : std::nullopt;
 }
 
-void TRegistry::WriteString(const std::string& name, const std::string& value)
+void TRegistry::writeValue(const std::string& name, const HiveValue& written)
 {
-    const HiveValue written{ValueType::String, value, 0};
     const bool stored = m_openKey && hive().update([&](HiveKey& root) {
         HiveKey* key = root.findKey(*m_openKey);
         if (!key)
@@ -77,6 +72,34 @@ void TRegistry::WriteString(const std::string& name, const std::string& value)
     });
     if (!stored)
         throw RegistryError::failedToSetData(name);
+}
+
+std::string TRegistry::ReadString(const std::string& name) const
+{
+    const auto value = readValue(name);
+    if (!value)
+        return {};
+    if (value->type != ValueType::String && value->type != ValueType::ExpandString)
+        throw RegistryError::invalidDataType(name);
+    return value->bytes;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value)
+{
+    writeValue(name, HiveValue{ValueType::String, value, 0});
+}
+
+std::optional<std::uint32_t> TRegistry::ReadNumber(const std::string& name) const
+{
+    const auto value = readValue(name);
+    if (!value || value->type != ValueType::Number)
+        return std::nullopt;
+    return value->number;
+}
+
+void TRegistry::WriteNumber(const std::string& name, std::uint32_t value)
+{
+    writeValue(name, HiveValue{ValueType::Number, {}, value});
 }
 
 bool TRegistry::DeleteKey(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "registry/HiveKey.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,12 @@ public:
     // hive then stays as it was.
     void WriteString(const std::string& name, const std::string& value);
 
+    // A 32-bit number value of the open key; nothing when there is no such
+    // value, it holds another type, or no key is open.
+    std::optional<std::uint32_t> ReadNumber(const std::string& name) const;
+    // Sets a number value in the open key, as WriteString sets a string.
+    void WriteNumber(const std::string& name, std::uint32_t value);
+
     // Deletes the named key below the open key (or the root) with everything
     // below it; false when there is no such key or the hive cannot be written.
     bool DeleteKey(const std::string& name);
@@ -68,6 +75,8 @@ private:
     };
 
     std::optional<NamedKey> resolve(const std::string& name) const;
+    std::optional<HiveValue> readValue(const std::string& name) const;
+    void writeValue(const std::string& name, const HiveValue& value);
     HiveFile hive() const;
 
     HKEY m_root = HKEY_CURRENT_USER;

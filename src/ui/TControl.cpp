@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,6 +110,14 @@ bool TControl::WidgetEvent(QObject*, QEvent* event)
             return false;
         DispatchEvent([this] { OnDblClick(this); });
         return true;
+    case QEvent::Wheel: {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (!OnMouseWheel || delta == 0)
+            return false;
+        bool handled = false;
+        DispatchEvent([&] { OnMouseWheel(this, delta, handled); });
+        return handled;
+    }
     default:
         return false;
     }

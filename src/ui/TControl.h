@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/TComponent.h"
+#include "ui/TShiftState.h"
 
 #include <memory>
 
@@ -44,6 +45,8 @@ public:
     void SetPopupMenu(TPopupMenu* value) { m_popupMenu = value; }
 
     TNotifyEvent OnDblClick;
+    // The mouse wheel turned over the control or a child that let it pass.
+    TMouseWheelEvent OnMouseWheel;
 
     // The Qt widget this control owns.
     virtual QWidget* Widget() const { return m_widget; }

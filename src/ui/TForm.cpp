@@ -31,6 +31,25 @@ constexpr TRect kSizeableFrame{4, 30, 4, 4};
 constexpr TRect kFixedFrame{3, 29, 3, 3};
 constexpr int kAssumedMenuBarHeight = 20;
 
+// Hands every event of the application to a function first: keys go to the
+// widget with the focus, never to the form, so the form looks at them all.
+class EventPreview final : public QObject {
+public:
+    explicit EventPreview(std::function<bool(QObject*, QEvent*)> preview)
+        : m_preview(std::move(preview))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return m_preview(watched, event);
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> m_preview;
+};
+
 } // namespace
 
 TForm::TForm(TObject* owner)
@@ -40,6 +59,9 @@ TForm::TForm(TObject* owner)
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
     m_window->setAcceptDrops(true);
     m_client->setAutoFillBackground(true);
+    m_keyPreview = std::make_unique<EventPreview>(
+        [this](QObject* receiver, QEvent* event) { return previewKey(receiver, event); });
+    QCoreApplication::instance()->installEventFilter(m_keyPreview.get());
     applyWindowFlags();
     const TRect frame = frameExtents();
     StoreBounds(0, 0, frame.Left + frame.Right, frame.Top + frame.Bottom);
@@ -520,6 +542,23 @@ bool TForm::WidgetEvent(QObject* watched, QEvent* event)
     default:
         return TWinControl::WidgetEvent(watched, event);
     }
+}
+
+bool TForm::previewKey(QObject* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !OnShortCut)
+        return false;
+    // A key goes to the focus widget (the window when none has the focus),
+    // then to each parent that ignores it: it is seen once, at the first.
+    QWidget* focus = m_window->focusWidget();
+    if (receiver != (focus ? focus : m_window) || !m_window->isActiveWindow())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const unsigned short code = VirtualKeyCode(*key);
+    const char typed = TypedCharacter(*key);
+    bool handled = false;
+    DispatchEvent([&] { OnShortCut(this, code, KeyShiftState(*key), typed, handled); });
+    return handled;
 }
 
 bool TForm::fileDrop(QDropEvent* event)

@@ -4,6 +4,7 @@
 #include "ui/TShiftState.h"
 #include "ui/TWinControl.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
     // Keys typed while no control of the form has the keyboard focus.
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
+    // Keys pressed while the form is the active window, whichever of its
+    // controls has the keyboard focus, before that control sees them.
+    TShortCutEvent OnShortCut;
     // Local files dropped on the window, in the order the drop lists them. A
     // drop that carries no local file, or comes while another window is
     // modal, is refused and never arrives here.
@@ -123,6 +127,7 @@ private:
     void windowMoved();
     bool closeModal();
     bool fileDrop(QDropEvent* event);
+    bool previewKey(QObject* receiver, QEvent* event);
 
     QWidget* m_window = nullptr;        // owned by TControl
     QWidget* m_client = nullptr;        // a child of m_window
@@ -138,4 +143,5 @@ private:
     bool m_shownBefore = false;
     QEventLoop* m_modalLoop = nullptr;
     int m_modalResult = mrNone;
+    std::unique_ptr<QObject> m_keyPreview; // watches the application's key presses
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -33,6 +34,14 @@ struct Write {
     std::string name;
     std::string text;
 };
+struct ReadNumber {
+    std::string name;
+    std::optional<std::uint32_t> number;
+};
+struct WriteNumber {
+    std::string name;
+    std::uint32_t number;
+};
 struct Delete {
     std::string name;
     bool deletes;
@@ -57,8 +66,8 @@ struct OtherDeletes {
     std::string key;
 };
 
-using Step = std::variant<SetRoot, ExpectRoot, Open, Read, Write, Delete, Close, ReadRaises,
-                          WriteRaises, OtherWrites, OtherDeletes>;
+using Step = std::variant<SetRoot, ExpectRoot, Open, Read, Write, ReadNumber, WriteNumber, Delete,
+                          Close, ReadRaises, WriteRaises, OtherWrites, OtherDeletes>;
 
 struct ScriptCase {
     const char* title;
@@ -122,6 +131,13 @@ const ScriptCase kScripts[] = {
       ReadRaises{"Blob", "Invalid data type for 'Blob'"}, Read{"Path", "$HOME/films"},
       Write{"Open Dir", "/tmp"}, Read{"Open Dir", "/tmp"}, Write{"Blob", ""}, Read{"Blob", ""}},
      kTypedValues},
+    {"numbers are kept as numbers; any other value, or none, reads as no number",
+     {Open{"Software\\Tarnview\\Startup", false, true}, ReadNumber{"Open Dir", 7},
+      ReadNumber{"Blob", std::nullopt}, ReadNumber{"Path", std::nullopt},
+      ReadNumber{"missing", std::nullopt}, WriteNumber{"Volume", 4294967295u},
+      ReadNumber{"Volume", 4294967295u}, ReadRaises{"Volume", "Invalid data type for 'Volume'"},
+      WriteNumber{"Path", 45}, ReadNumber{"path", 45}, Close{}, ReadNumber{"Volume", std::nullopt}},
+     kTypedValues},
     {"selecting a root closes the open key",
      {Open{"A", true, true}, Write{"v", "cu"}, SetRoot{HKEY_CLASSES_ROOT},
       ExpectRoot{HKEY_CLASSES_ROOT}, Read{"v", ""}, WriteRaises{"v", "Failed to set data for 'v'"},
@@ -164,6 +180,10 @@ std::string describe(const Step& step)
                 return "ReadString(\"" + s.name + "\")";
             else if constexpr (std::is_same_v<T, Write> || std::is_same_v<T, WriteRaises>)
                 return "WriteString(\"" + s.name + "\")";
+            else if constexpr (std::is_same_v<T, ReadNumber>)
+                return "ReadNumber(\"" + s.name + "\")";
+            else if constexpr (std::is_same_v<T, WriteNumber>)
+                return "WriteNumber(\"" + s.name + "\")";
             else if constexpr (std::is_same_v<T, Delete>)
                 return "DeleteKey(\"" + s.name + "\")";
             else if constexpr (std::is_same_v<T, OtherWrites> || std::is_same_v<T, OtherDeletes>)
@@ -197,6 +217,10 @@ TEST_P(RegistryScript, GivesTheDocumentedResults)
                     EXPECT_EQ(registry.ReadString(s.name), s.text);
                 } else if constexpr (std::is_same_v<T, Write>) {
                     EXPECT_NO_THROW(registry.WriteString(s.name, s.text));
+                } else if constexpr (std::is_same_v<T, ReadNumber>) {
+                    EXPECT_EQ(registry.ReadNumber(s.name), s.number);
+                } else if constexpr (std::is_same_v<T, WriteNumber>) {
+                    EXPECT_NO_THROW(registry.WriteNumber(s.name, s.number));
                 } else if constexpr (std::is_same_v<T, Delete>) {
                     EXPECT_EQ(registry.DeleteKey(s.name), s.deletes);
                 } else if constexpr (std::is_same_v<T, Close>) {
