@@ -3,6 +3,7 @@
 #include "media/MediaButtonBar.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
+#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
@@ -14,12 +15,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
+
 namespace {
 
 using std::chrono::milliseconds;
 
-// One unit of the seek bar.
-constexpr int kTrackBarUnitMs = 100;
+constexpr double kFullVolume = 100.0;
 
 } // namespace
 
@@ -43,8 +45,34 @@ PlayerRemote::Status PlayerRemote::status() const
     case mpPaused:
         return slowMotion() ? Status::Playing : Status::Paused;
     default:
-        return slowMotion() ? Status::Playing : Status::Stopped;
+        if (slowMotion())
+            return Status::Playing;
+        // A frame stepped to, or the end, stays on screen with its place:
+        // desktops show no place for a stopped player.
+        return Form1->MediaPlayer1->HoldsPlace() ? Status::Paused : Status::Stopped;
     }
+}
+
+double PlayerRemote::rate() const
+{
+    return slowMotion() ? double(kSlowMotionStepMs) / kSlowMotionTickMs : 1.0;
+}
+
+PlayerRemote::Tags PlayerRemote::tags() const
+{
+    const tarnview::media::MediaTags tags = Form1->MediaPlayer1->Tags();
+    return {tags.title, tags.artist, tags.album};
+}
+
+double PlayerRemote::volume() const
+{
+    const TMediaPlayer& player = *Form1->MediaPlayer1;
+    return player.Muted() ? 0.0 : player.Volume() / kFullVolume;
+}
+
+void PlayerRemote::setVolume(double volume)
+{
+    Form1->Keys->SetVolume(static_cast<int>(std::lround(volume * kFullVolume)));
 }
 
 milliseconds PlayerRemote::position() const

@@ -15,6 +15,10 @@ public:
     std::chrono::milliseconds position() const override;
     std::chrono::milliseconds length() const override;
     std::string filePath() const override;
+    Tags tags() const override;
+    double rate() const override;
+    double volume() const override;
+    void setVolume(double volume) override;
 
     void playPause() override;
     void play() override;

@@ -161,6 +161,11 @@ TMPModes TMediaPlayer::Mode() const
     return m_open ? m_open->transport->mode() : mpNotReady;
 }
 
+bool TMediaPlayer::HoldsPlace() const
+{
+    return m_open && m_open->transport->holdsPlace();
+}
+
 TMPDevCapsSet TMediaPlayer::Capabilities() const
 {
     if (!m_open)

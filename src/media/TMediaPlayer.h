@@ -62,6 +62,9 @@ public:
     void SetPosition(int position);
     int Length() const;
     TMPModes Mode() const;
+    // Stopped where a seek, a step or the end left it (not by Stop, a failure
+    // or before playing): the picture and place stay, as when paused.
+    bool HoldsPlace() const;
     TMPTimeFormats TimeFormat() const { return tfMilliseconds; }
     void SetTimeFormat(TMPTimeFormats) {}
     int Frames() const { return m_frameCount; }

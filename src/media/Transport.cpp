@@ -105,7 +105,12 @@ Transport::State Transport::stoppedAt(Milliseconds place) const
 {
     if (place >= m_device->length())
         return Ended{};
-    return Stopped{};
+    return Holding{};
+}
+
+bool Transport::holdsPlace() const
+{
+    return std::holds_alternative<Holding>(m_state) || std::holds_alternative<Ended>(m_state);
 }
 
 } // namespace tarnview::media

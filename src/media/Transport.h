@@ -35,6 +35,9 @@ public:
     MediaDevice& device() { return *m_device; }
     const MediaDevice& device() const { return *m_device; }
     TMPModes mode() const;
+    // Stopped where a seek, a step or the end of the media left it, rather
+    // than by Stop, a failure or before the first Play.
+    bool holdsPlace() const;
 
     // From the current place, or from the start when the place is the end.
     void play(NoticeRequest request);
@@ -55,11 +58,13 @@ private:
     struct Stopped {};
     // Stopped at the end, by playing there or by a seek to it: Play rewinds.
     struct Ended {};
+    // Stopped on the frame a seek or a step moved to.
+    struct Holding {};
     struct Playing {
         bool noticeWanted = false;
     };
     struct Paused {};
-    using State = std::variant<Stopped, Ended, Playing, Paused>;
+    using State = std::variant<Stopped, Ended, Holding, Playing, Paused>;
 
     // The one place the state changes: a running Play's notice ends as given.
     void enter(State next, TMPNotifyValues runningPlayEnds);

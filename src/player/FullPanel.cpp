@@ -1,5 +1,6 @@
 #include "player/FullPanel.h"
 
+#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "ui/TPanel.h"
 #include "ui/TPopupMenu.h"
@@ -25,6 +26,7 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner)
     SetWindowState(wsMaximized);
     SetPopupMenu(Form1->PopupMenu1);
     OnKeyDown = std::bind_front(&TForm2::FormKeyDown, this);
+    OnShortCut = std::bind_front(&PlayerKeys::KeyPressed, Form1->Keys.get());
     OnClose = std::bind_front(&TForm2::FormClose, this);
     OnDropFiles = std::bind_front(&TForm1::FormDropFiles, Form1);
 
@@ -32,6 +34,7 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner)
     ScreenPanel->SetBounds(0, 0, 315, 176);
     ScreenPanel->SetAlign(alClient);
     ScreenPanel->OnDblClick = std::bind_front(&TForm2::ScreenPanelDblClick, this);
+    ScreenPanel->OnMouseWheel = std::bind_front(&PlayerKeys::WheelTurned, Form1->Keys.get());
 }
 
 void TForm2::ScreenPanelDblClick(TObject* Sender)

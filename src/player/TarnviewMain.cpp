@@ -4,6 +4,7 @@
 #include "media/TMediaPlayer.h"
 #include "player/FitPicture.h"
 #include "player/FullPanel.h"
+#include "player/PlayerKeys.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
 #include "rtl/FileNames.h"
@@ -44,11 +45,6 @@ constexpr int kCommandLineSoundClientHeight = 63;
 // X 2 never makes the window narrower than this, and adds this to the height.
 constexpr int kDoubleSizeLeastWidth = 270;
 constexpr int kDoubleSizeExtraHeight = 72;
-// Slow motion: every tick of Timer2 moves the position this far.
-constexpr int kSlowMotionTickMs = 200;
-constexpr int kSlowMotionStepMs = 50;
-// One unit of the seek bar, in milliseconds.
-constexpr int kTrackBarUnitMs = 100;
 
 const char* const kOpenFilter =
     "Movies|*.avi; *.mpeg; *.mpg; *.mov|Sounds|*.wav; *.mp3; *.mid; *.midi|All files|*.*";
@@ -108,7 +104,7 @@ std::string FormatClock(std::uint32_t milliseconds)
     return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
 }
 
-TForm1::TForm1(TObject* Owner) : TForm(Owner)
+TForm1::TForm1(TObject* Owner) : TForm(Owner), Keys(std::make_unique<PlayerKeys>(*this))
 {
     BuildLayout();
 
@@ -128,6 +124,8 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner)
             PlayFile(path);
     }
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::BuildLayout()
 {
@@ -179,6 +177,7 @@ void TForm1::BuildLayout()
     ScreenPanel = addPanel(this, {0, 0, 296, 83}, alClient);
     ScreenPanel->SetPopupMenu(PopupMenu1);
     ScreenPanel->OnDblClick = on(&TForm1::ScreenPanelDblClick);
+    ScreenPanel->OnMouseWheel = std::bind_front(&PlayerKeys::WheelTurned, Keys.get());
     Panel2 = addPanel(this, {0, 83, 296, 44}, alBottom);
 
     Panel1 = addPanel(Panel2, {1, 1, 294, 20}, alTop);
@@ -214,6 +213,7 @@ void TForm1::BuildLayout()
     OnCreate = on(&TForm1::FormCreate);
     OnDestroy = on(&TForm1::FormDestroy);
     OnKeyPress = std::bind_front(&TForm1::FormKeyPress, this);
+    OnShortCut = std::bind_front(&PlayerKeys::KeyPressed, Keys.get());
     OnResize = on(&TForm1::FormResize);
     OnShow = on(&TForm1::FormShow);
     OnDropFiles = std::bind_front(&TForm1::FormDropFiles, this);
@@ -526,6 +526,7 @@ void TForm1::FormCreate(TObject*)
     TRegistry registry;
     openStartupKey(registry);
     OpenDir = registry.ReadString("Open Dir");
+    RestoreSound(registry, *MediaPlayer1);
     registry.CloseKey();
 }
 
@@ -542,6 +543,7 @@ void TForm1::FormClose(TObject*, TCloseAction&)
     TRegistry registry;
     openStartupKey(registry);
     registry.WriteString("Open Dir", OpenDir);
+    StoreSound(registry, *MediaPlayer1);
     registry.CloseKey();
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class TMainMenu;
 class TMediaPlayer;
 class TMenuItem;
 class TOpenDialog;
+class PlayerKeys;
 class TPanel;
 class TPopupMenu;
 class TTimer;
@@ -29,6 +31,12 @@ extern std::string CurrentExt; // lower-cased extension of the file opened last
 extern std::string OpenDir;    // folder of the file last opened through File > Open
 extern const std::array<std::string, 7> ModeNames; // caption for each Mode 0..6
 
+// Slow motion: every tick of Timer2 moves the position this far.
+constexpr int kSlowMotionTickMs = 200;
+constexpr int kSlowMotionStepMs = 50;
+// One unit of the seek bar, in milliseconds.
+constexpr int kTrackBarUnitMs = 100;
+
 // The caption shown for a media player mode; nullopt outside 0..6.
 std::optional<std::string> ModeName(int mode);
 
@@ -40,6 +48,7 @@ std::string FormatClock(std::uint32_t milliseconds);
 class TForm1 : public TForm {
 public:
     explicit TForm1(TObject* Owner);
+    ~TForm1() override;
 
     TOpenDialog* OpenDialog1;
     TMainMenu* MainMenu1;
@@ -72,6 +81,8 @@ public:
     TMenuItem* openfile;
     TPanel* Panel6;
     TMediaPlayer* MediaPlayer1;
+    // The keys, wheel and passing texts for subtitles, audio tracks and volume.
+    std::unique_ptr<PlayerKeys> Keys;
 
     void Open1Click(TObject* Sender);
     void Timer1Timer(TObject* Sender);

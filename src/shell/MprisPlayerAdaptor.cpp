@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tarnview::shell {
@@ -20,6 +21,8 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+// Slow motion: a quarter of the normal speed.
+constexpr double kSlowestRate = 0.25;
 
 QString statusText(MprisPlayerControl::Status status)
 {
@@ -58,6 +61,31 @@ bool MprisPlayerAdaptor::hasMedia() const
     return m_control.hasMedia();
 }
 
+double MprisPlayerAdaptor::rate() const
+{
+    return m_control.rate();
+}
+
+double MprisPlayerAdaptor::minimumRate() const
+{
+    return kSlowestRate;
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_control.volume();
+}
+
+// A property write has no reply to carry an error: a value that is not a
+// number (NaN) changes nothing.
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    m_control.setVolume(std::clamp(volume, 0.0, 1.0));
+    m_commandDone(false);
+}
+
 qlonglong MprisPlayerAdaptor::position() const
 {
     return duration_cast<microseconds>(m_control.position()).count();
@@ -82,7 +110,15 @@ QVariantMap MprisPlayerAdaptor::metadata() const
     const QString path = absolutePath(m_control.filePath());
     metadata.insert(QStringLiteral("mpris:length"),
                     qlonglong(duration_cast<microseconds>(m_control.length()).count()));
-    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(path).fileName());
+    const MprisPlayerControl::Tags tags = m_control.tags();
+    metadata.insert(QStringLiteral("xesam:title"), tags.title.empty()
+                                                      ? QFileInfo(path).fileName()
+                                                      : QString::fromStdString(tags.title));
+    if (!tags.artist.empty())
+        metadata.insert(QStringLiteral("xesam:artist"),
+                        QStringList{QString::fromStdString(tags.artist)});
+    if (!tags.album.empty())
+        metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
     metadata.insert(QStringLiteral("xesam:url"),
                     QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     return metadata;

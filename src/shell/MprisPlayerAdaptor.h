@@ -13,19 +13,19 @@ namespace tarnview::shell {
 
 class MprisPlayerControl;
 
-// org.mpris.MediaPlayer2.Player: the transport, the place and the open track.
-// Every command acts through the player's own handlers; a command that makes
-// no sense in the player's state does nothing, as the interface asks. The
-// player plays one file at a time at its one speed and volume, so there is no
-// next or previous track and Rate and Volume stay 1.0.
+// org.mpris.MediaPlayer2.Player: the transport, the place, the open track and
+// the volume. Every command acts through the player's own handlers; a command
+// that makes no sense in the player's state does nothing, as the interface
+// asks. The player plays one file at a time, so there is no next or previous
+// track; the rate is the player's to choose (slow motion), never a client's.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
@@ -44,8 +44,11 @@ public:
                        CommandDone commandDone);
 
     QString playbackStatus() const;
-    double rate() const { return 1.0; }
-    double volume() const { return 1.0; }
+    double rate() const;
+    double minimumRate() const;
+    double maximumRate() const { return 1.0; }
+    double volume() const;
+    void setVolume(double volume);
     QVariantMap metadata() const;
     qlonglong position() const; // microseconds, as the interface counts
     bool canGoNext() const { return false; }

@@ -12,6 +12,13 @@ class MprisPlayerControl {
 public:
     enum class Status { Stopped, Playing, Paused };
 
+    // What the open file's own tags say; empty where they say nothing.
+    struct Tags {
+        std::string title;
+        std::string artist;
+        std::string album;
+    };
+
     virtual ~MprisPlayerControl() = default;
 
     // Whether a file is open; without one the transport commands do nothing.
@@ -21,6 +28,13 @@ public:
     virtual std::chrono::milliseconds length() const = 0;
     // The open file's path as the player was given it; empty without one.
     virtual std::string filePath() const = 0;
+    virtual Tags tags() const = 0;
+    // How fast the place moves while playing: 1.0, less in slow motion.
+    virtual double rate() const = 0;
+    // The sound's volume, 0.0 (silent or muted) to 1.0 (full).
+    virtual double volume() const = 0;
+    // Sets the volume (clamped to 0.0 to 1.0) and ends a mute.
+    virtual void setVolume(double volume) = 0;
 
     virtual void playPause() = 0;
     virtual void play() = 0;

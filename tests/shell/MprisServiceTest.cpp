@@ -35,6 +35,14 @@ public:
     std::chrono::milliseconds position() const override { return place; }
     std::chrono::milliseconds length() const override { return duration; }
     std::string filePath() const override { return path; }
+    Tags tags() const override { return fileTags; }
+    double rate() const override { return speed; }
+    double volume() const override { return level; }
+    void setVolume(double volume) override
+    {
+        commands.push_back("setVolume " + std::to_string(volume));
+        level = volume;
+    }
 
     void playPause() override { commands.push_back("playPause"); }
     void play() override { commands.push_back("play"); }
@@ -60,6 +68,9 @@ public:
     std::chrono::milliseconds duration{};
     std::string path;
     std::string openError;
+    Tags fileTags;
+    double speed = 1.0;
+    double level = 1.0;
     std::vector<std::string> commands;
 };
 
@@ -243,6 +254,49 @@ TEST_F(MprisServiceTest, ChangesAreAnnouncedOnce)
     call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///tmp/other.avi")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.changes.size() == 2; }, 10000));
     EXPECT_TRUE(heard.changes[1].contains("Metadata"));
+}
+
+TEST_F(MprisServiceTest, MetadataTakesTheFilesTagsWhereItHasThem)
+{
+    player.fileTags = {"Überschrift", "Die Band", "Das Album"};
+    const QDBusArgument argument = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+    QVariantMap metadata;
+    argument >> metadata;
+    EXPECT_EQ(metadata.value("xesam:title").toString(), QStringLiteral("Überschrift"));
+    EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"Die Band"});
+    EXPECT_EQ(metadata.value("xesam:album").toString(), QStringLiteral("Das Album"));
+
+    player.fileTags = {"", "Die Band", ""};
+    const QDBusArgument partly = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+    partly >> metadata;
+    EXPECT_EQ(metadata.value("xesam:title").toString(), QStringLiteral("a clip ä.avi"));
+    EXPECT_FALSE(metadata.contains("xesam:album"));
+}
+
+// A client's volume reaches the player clamped; a change from any source,
+// the rate of slow motion among them, is announced.
+TEST_F(MprisServiceTest, VolumeIsWritableAndRateAndVolumeChangesAreAnnounced)
+{
+    const auto setVolume = [&](double volume) {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kPlayer, QStringLiteral("Volume"),
+                     QVariant::fromValue(QDBusVariant(volume))});
+    };
+    EXPECT_NE(setVolume(0.5).type(), QDBusMessage::ErrorMessage);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("Volume")).toDouble(), 0.5);
+    setVolume(7.0);
+    setVolume(-1.0);
+    EXPECT_EQ(player.commands, (std::vector<std::string>{"setVolume 0.500000", "setVolume 1.000000",
+                                                         "setVolume 0.000000"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.changes.size() == 3; }, 10000));
+    EXPECT_DOUBLE_EQ(heard.changes[0].value("Volume").toDouble(), 0.5);
+
+    player.speed = 0.25;
+    service->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.changes.size() == 4; }, 10000));
+    EXPECT_DOUBLE_EQ(heard.changes[3].value("Rate").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("Rate")).toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("MinimumRate")).toDouble(), 0.25);
 }
 
 TEST_F(MprisServiceTest, SecondPlayerTakesAnInstanceName)

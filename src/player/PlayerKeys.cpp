@@ -1,0 +1,218 @@
+#include "player/PlayerKeys.h"
+
+#include "media/TMediaPlayer.h"
+#include "player/FullPanel.h"
+#include "player/TarnviewMain.h"
+#include "registry/TRegistry.h"
+#include "ui/TMainMenu.h"
+#include "ui/TPanel.h"
+
+#include <algorithm>
+#include <array>
+
+using tarnview::media::MediaTrack;
+
+namespace {
+
+constexpr unsigned short kEscapeKey = 27;
+constexpr unsigned short kF11Key = 122;
+constexpr int kFullVolume = 100;
+
+struct TypedShortcut {
+    char typed;
+    PlayerAction action;
+};
+
+// As mpv's users know them.
+constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
+    {'v', PlayerAction::ToggleSubtitles},
+    {'j', PlayerAction::NextSubtitles},
+    {'J', PlayerAction::PreviousSubtitles},
+    {'#', PlayerAction::NextAudio},
+    {'9', PlayerAction::VolumeDown},
+    {'/', PlayerAction::VolumeDown},
+    {'0', PlayerAction::VolumeUp},
+    {'*', PlayerAction::VolumeUp},
+    {'m', PlayerAction::ToggleMute},
+    {'f', PlayerAction::ToggleFullScreen},
+}};
+
+const char* const kVolumeValue = "Volume";
+const char* const kMutedValue = "Muted";
+
+} // namespace
+
+std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift, char typed)
+{
+    if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+        if (key == 'O')
+            return PlayerAction::OpenFile;
+        if (key == 'Q')
+            return PlayerAction::CloseWindow;
+        return std::nullopt;
+    }
+    if (shift.Contains(ssAlt) || shift.Contains(ssCtrl))
+        return std::nullopt; // Alt+letter opens the menus
+    if (key == kF11Key)
+        return PlayerAction::ToggleFullScreen;
+    if (key == kEscapeKey)
+        return PlayerAction::LeaveFullScreen;
+    for (const auto& shortcut : kTypedShortcuts) {
+        if (shortcut.typed == typed)
+            return shortcut.action;
+    }
+    return std::nullopt;
+}
+
+std::string SoundText(int percent, bool muted)
+{
+    return muted ? "Muted" : "Volume " + std::to_string(percent) + " %";
+}
+
+std::string TrackText(const std::string& kind, int index, const std::vector<MediaTrack>& tracks)
+{
+    if (index < 0 || index >= static_cast<int>(tracks.size()))
+        return kind + " off";
+    std::string text =
+        kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
+    const MediaTrack& track = tracks[static_cast<std::size_t>(index)];
+    const std::string& name = track.language.empty() ? track.title : track.language;
+    return name.empty() ? text : text + ": " + name;
+}
+
+void RestoreSound(const TRegistry& registry, TMediaPlayer& player)
+{
+    const auto volume = registry.ReadNumber(kVolumeValue);
+    player.SetVolume(volume && *volume <= kFullVolume ? static_cast<int>(*volume) : kFullVolume);
+    player.SetMuted(registry.ReadNumber(kMutedValue) == 1u);
+}
+
+void StoreSound(TRegistry& registry, const TMediaPlayer& player)
+{
+    registry.WriteNumber(kVolumeValue, static_cast<std::uint32_t>(player.Volume()));
+    registry.WriteNumber(kMutedValue, player.Muted() ? 1u : 0u);
+}
+
+void PlayerKeys::KeyPressed(TObject* Sender, unsigned short Key, TShiftState Shift, char Typed,
+                            bool& Handled)
+{
+    const auto action = ShortcutAction(Key, Shift, Typed);
+    // Esc belongs to whatever else uses it, unless it ends full screen.
+    if (!action || (action == PlayerAction::LeaveFullScreen && !Form2->Visible()))
+        return;
+    Handled = true;
+    run(*action, Sender);
+}
+
+void PlayerKeys::WheelTurned(TObject*, int WheelDelta, bool& Handled)
+{
+    Handled = true;
+    m_wheelRest += WheelDelta;
+    const int notches = m_wheelRest / kWheelNotch;
+    if (notches == 0)
+        return;
+    m_wheelRest -= notches * kWheelNotch;
+    changeVolume(notches * kVolumeStep);
+}
+
+void PlayerKeys::SetVolume(int percent)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetMuted(false);
+    player.SetVolume(percent);
+    showSound();
+}
+
+void PlayerKeys::run(PlayerAction action, TObject* sender)
+{
+    switch (action) {
+    case PlayerAction::ToggleSubtitles:
+        return toggleSubtitles();
+    case PlayerAction::NextSubtitles:
+        return cycleSubtitles(1);
+    case PlayerAction::PreviousSubtitles:
+        return cycleSubtitles(-1);
+    case PlayerAction::NextAudio:
+        return nextAudio();
+    case PlayerAction::VolumeDown:
+        return changeVolume(-kVolumeStep);
+    case PlayerAction::VolumeUp:
+        return changeVolume(kVolumeStep);
+    case PlayerAction::ToggleMute:
+        m_form.MediaPlayer1->SetMuted(!m_form.MediaPlayer1->Muted());
+        return showSound();
+    case PlayerAction::ToggleFullScreen:
+        // As a double click on the picture does, in either window.
+        return Form2->Visible() ? m_form.OsizeClick(sender) : m_form.ScreenPanelDblClick(sender);
+    case PlayerAction::LeaveFullScreen:
+        return m_form.OsizeClick(sender);
+    case PlayerAction::OpenFile:
+        // The chosen file is laid out in the main window.
+        if (Form2->Visible())
+            m_form.OsizeClick(sender);
+        return m_form.Open1Click(sender);
+    case PlayerAction::CloseWindow:
+        return m_form.Close1Click(sender);
+    }
+}
+
+void PlayerKeys::changeVolume(int delta)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetMuted(false);
+    player.SetVolume(player.Volume() + delta);
+    showSound();
+}
+
+void PlayerKeys::showSound()
+{
+    show(SoundText(m_form.MediaPlayer1->Volume(), m_form.MediaPlayer1->Muted()));
+}
+
+// Through every track and "off", in either direction; a chosen track shows.
+void PlayerKeys::cycleSubtitles(int direction)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    const int count = static_cast<int>(player.SubtitleTracks().size());
+    const int positions = count + 1; // "off" is the position before the first track
+    const int next = (player.SubtitleTrack() + 1 + direction + positions) % positions - 1;
+    player.SetSubtitleTrack(next);
+    player.SetSubtitlesVisible(true);
+    showSubtitles();
+}
+
+void PlayerKeys::toggleSubtitles()
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetSubtitlesVisible(!player.SubtitlesVisible());
+    showSubtitles();
+}
+
+void PlayerKeys::showSubtitles()
+{
+    const TMediaPlayer& player = *m_form.MediaPlayer1;
+    show(TrackText("Subtitles", player.SubtitlesVisible() ? player.SubtitleTrack() : -1,
+                   player.SubtitleTracks()));
+}
+
+void PlayerKeys::nextAudio()
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    const auto tracks = player.AudioTracks();
+    if (tracks.empty())
+        return;
+    const int next = (player.AudioTrack() + 1) % static_cast<int>(tracks.size());
+    player.SetAudioTrack(next);
+    show(TrackText("Audio", player.AudioTrack(), tracks));
+}
+
+// Over the picture while one shows; otherwise in the menu bar's free corner,
+// the one place of the sound bar that no control of the window takes.
+void PlayerKeys::show(const std::string& text)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    if (m_form.ShowsVideo() && player.Display())
+        m_text.ShowOver(player.Display(), text);
+    else
+        m_text.ShowInMenuBar(m_form.MainMenu1, text);
+}

@@ -1,0 +1,211 @@
+#include "association/AscMainForm.h"
+#include "media/TMediaPlayer.h"
+#include "player/FullPanel.h"
+#include "player/PlayerKeys.h"
+#include "player/TarnviewMain.h"
+#include "registry/TRegistry.h"
+#include "rtl/CommandLine.h"
+#include "ui/TApplication.h"
+#include "ui/TPanel.h"
+#include "ui/TTrackBar.h"
+
+#include "../media/TestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+using tarnview::media::MediaTrack;
+using tarnview::media::test::TestClips;
+
+struct KeyCase {
+    unsigned short key;
+    TShiftState shift;
+    char typed;
+    std::optional<PlayerAction> action;
+};
+
+TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
+{
+    const KeyCase cases[] = {
+        {'V', {}, 'v', PlayerAction::ToggleSubtitles},
+        {'J', {}, 'j', PlayerAction::NextSubtitles},
+        {'J', {ssShift}, 'J', PlayerAction::PreviousSubtitles},
+        {'3', {ssShift}, '#', PlayerAction::NextAudio},
+        {'9', {}, '9', PlayerAction::VolumeDown},
+        {0, {}, '/', PlayerAction::VolumeDown},
+        {'0', {}, '0', PlayerAction::VolumeUp},
+        {0, {ssShift}, '*', PlayerAction::VolumeUp},
+        {'M', {}, 'm', PlayerAction::ToggleMute},
+        {'F', {}, 'f', PlayerAction::ToggleFullScreen},
+        {122, {}, 0, PlayerAction::ToggleFullScreen},
+        {27, {}, 27, PlayerAction::LeaveFullScreen},
+        {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
+        {'Q', {ssCtrl}, 17, PlayerAction::CloseWindow},
+        // The player's own space bar, the seek bar's keys, the menus' Alt keys.
+        {32, {}, ' ', std::nullopt},
+        {37, {}, 0, std::nullopt},
+        {39, {}, 0, std::nullopt},
+        {33, {}, 0, std::nullopt},
+        {'F', {ssAlt}, 'f', std::nullopt},
+        {'F', {ssCtrl}, 6, std::nullopt},
+        {'O', {ssCtrl, ssAlt}, 0, std::nullopt},
+        {'V', {ssShift}, 'V', std::nullopt},
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(ShortcutAction(c.key, c.shift, c.typed), c.action)
+            << "key " << c.key << " typed " << int(c.typed);
+    }
+}
+
+TEST(OnScreenTexts, SayWhatChanged)
+{
+    const std::vector<MediaTrack> tracks = {
+        {"eng", "", true, false}, {"", "Commentary", false, false}, {"", "", false, false}};
+    EXPECT_EQ(SoundText(45, false), "Volume 45 %");
+    EXPECT_EQ(SoundText(45, true), "Muted");
+    EXPECT_EQ(TrackText("Subtitles", 0, tracks), "Subtitles 1/3: eng");
+    EXPECT_EQ(TrackText("Subtitles", 1, tracks), "Subtitles 2/3: Commentary");
+    EXPECT_EQ(TrackText("Audio", 2, tracks), "Audio 3/3");
+    EXPECT_EQ(TrackText("Subtitles", -1, tracks), "Subtitles off");
+    EXPECT_EQ(TrackText("Subtitles", 3, tracks), "Subtitles off");
+}
+
+class PlayerKeysWindows : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        delete Form2;
+        delete AscMain;
+        delete Form1;
+        Form1 = nullptr;
+        AscMain = nullptr;
+        Form2 = nullptr;
+    }
+
+    void start(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "tarnview");
+        SetCommandLine(std::move(arguments));
+        Application->CreateForm(Form1);
+        Application->CreateForm(AscMain);
+        Application->CreateForm(Form2);
+    }
+
+    static void storeNumber(const std::string& name, std::uint32_t number)
+    {
+        TRegistry registry;
+        registry.OpenKey("Software\\Tarnview\\Startup", true);
+        registry.WriteNumber(name, number);
+    }
+    static void storeString(const std::string& name, const std::string& text)
+    {
+        TRegistry registry;
+        registry.OpenKey("Software\\Tarnview\\Startup", true);
+        registry.WriteString(name, text);
+    }
+
+    // A key typed into the widget that has the focus in the window, as Qt
+    // delivers it.
+    static void type(TForm* form, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* window = form->Widget();
+        QApplication::setActiveWindow(window);
+        QWidget* focus = window->focusWidget();
+        QTest::keyClick(focus ? focus : window, key, modifiers);
+    }
+
+    TestClips m_clips;
+};
+
+TEST_F(PlayerKeysWindows, VolumeAndMuteLastAcrossStartsAndDamageMeansFull)
+{
+    storeString("Volume", "loud");
+    storeNumber("Muted", 1);
+    start({});
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 100);
+    EXPECT_TRUE(Form1->MediaPlayer1->Muted());
+    Form1->Keys->SetVolume(45);
+    Form1->Close();
+    TearDown();
+
+    start({});
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 45);
+    EXPECT_FALSE(Form1->MediaPlayer1->Muted());
+    TearDown();
+
+    storeNumber("Volume", 250);
+    start({});
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 100);
+}
+
+// The keys work where the space bar works: on the seek bar, which has the
+// focus, whose own keys still move it, and in full screen.
+TEST_F(PlayerKeysWindows, KeysWorkOnTheSeekBarAndInFullScreen)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    Form1->Keys->SetVolume(50);
+    Form1->pauseClick(nullptr);
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    ASSERT_TRUE(Form1->TrackBar1->Focused());
+
+    type(Form1, Qt::Key_9);
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 45);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Volume 45 %");
+    type(Form1, Qt::Key_Asterisk);
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 50);
+    type(Form1, Qt::Key_M);
+    EXPECT_TRUE(Form1->MediaPlayer1->Muted());
+    EXPECT_EQ(Form1->Keys->ShownText(), "Muted");
+
+    const int before = Form1->TrackBar1->Position();
+    type(Form1, Qt::Key_Right);
+    EXPECT_EQ(Form1->TrackBar1->Position(), before + 1);
+
+    type(Form1, Qt::Key_F);
+    ASSERT_TRUE(Form2->Visible());
+    type(Form2, Qt::Key_0);
+    EXPECT_FALSE(Form1->MediaPlayer1->Muted());
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 55);
+    type(Form2, Qt::Key_Escape);
+    EXPECT_FALSE(Form2->Visible());
+    type(Form1, Qt::Key_F11);
+    EXPECT_TRUE(Form2->Visible());
+    type(Form2, Qt::Key_F11);
+    EXPECT_FALSE(Form2->Visible());
+}
+
+TEST_F(PlayerKeysWindows, WheelOverThePictureChangesTheVolumeANotchAtATime)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    Form1->Keys->SetVolume(50);
+    const auto turn = [](int delta) {
+        QWidget* panel = Form1->ScreenPanel->Widget();
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, panel->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel, &wheel);
+    };
+    turn(120);
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 55);
+    turn(-240);
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 45);
+    turn(60); // half a notch from a touchpad: nothing yet
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 45);
+    turn(60);
+    EXPECT_EQ(Form1->MediaPlayer1->Volume(), 50);
+}
+
+} // namespace
