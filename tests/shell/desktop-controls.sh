@@ -69,6 +69,13 @@ held() {
     [[ "$(tail -n 1 "$work/screensaver.log" | cut -d' ' -f1)" == Inhibit ]]
 }
 
+# A property of the player interface as D-Bus gives it: its last word.
+property() {
+    dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tarnview /org/mpris/MediaPlayer2 \
+        org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player "string:$1" |
+        awk 'END { print $NF }'
+}
+
 # Seconds as playerctl prints them, compared as milliseconds.
 position_ms() {
     mpris position | awk '{ printf "%d", $1 * 1000 }'
@@ -136,6 +143,22 @@ mpris stop
 eventually '! held' || fail "the screen saver was still held after Stop"
 mpris play
 [[ "$(mpris status)" == Playing ]] || fail "status $(mpris status) after Play"
+
+# Slow motion (Speed > Slow from the context menu) is a quarter of the speed.
+main_window=$(xdotool search --onlyvisible --pid "$player" | head -n 1)
+xdotool key --window "$main_window" Menu s s
+eventually '[[ "$(property Rate)" == 0.25 ]]' || fail "Rate $(property Rate) in slow motion"
+xdotool key --window "$main_window" Menu s n
+eventually '[[ "$(property Rate)" == 1 ]]' || fail "Rate $(property Rate) back at normal speed"
+
+# Played to the end, the last frame and the place stay: desktops are told
+# "paused" there, so that they show the place rather than none.
+mpris position 9.5
+eventually '[[ "$(mpris status)" == Paused ]]' || fail "status $(mpris status) at the end"
+at=$(position_ms)
+((at >= 9900)) || fail "position $at ms at the end of a 10 s clip"
+mpris play
+[[ "$(mpris status)" == Playing ]] || fail "status $(mpris status) after Play at the end"
 
 # OpenUri opens the file as File > Open does: the window takes the new
 # video's width (the caption goes on to show the mode, as after File > Open).
