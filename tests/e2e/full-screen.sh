@@ -3,7 +3,8 @@
 # large as the screen allows in its shape (a 4:3 picture on a 5:4 screen
 # between black bars above and below), above everything, and a double click there brings it
 # back into the main window; a window-manager close (Alt+F4) of the
-# full-screen window brings the picture back as well.
+# full-screen window brings the picture back as well, and so do the keys f,
+# F11 (both ways) and Esc.
 # Usage (under tests/with-xvfb.sh -w, 1280x1024): full-screen.sh TARNVIEW
 set -euo pipefail
 tarnview=$1
@@ -41,8 +42,13 @@ find_full_screen_window() {
     return 1
 }
 
+# By a double click on the picture, or by the key given.
 enter_full_screen() {
-    xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
+    if (($#)); then
+        xdotool key --clearmodifiers "$1"
+    else
+        xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
+    fi
     find_full_screen_window || fail "no window covers the 1280x1024 screen"
     # 1280x960 from line 32.
     for point in "20 52" "1260 972" "640 512" "1270 40" "10 984"; do
@@ -72,6 +78,15 @@ back_in_main_window "a double click"
 enter_full_screen
 xdotool key --clearmodifiers alt+F4
 back_in_main_window "Alt+F4"
+
+# The keys users of other players try: f and F11 go both ways, Esc comes back.
+enter_full_screen f
+xdotool key --clearmodifiers Escape
+back_in_main_window "Esc"
+
+enter_full_screen F11
+xdotool key --clearmodifiers f
+back_in_main_window "f"
 
 kill -TERM "$player"
 wait_for_exit 15
