@@ -104,6 +104,8 @@ struct ModeCase {
     const char* name;
     std::vector<NamedCommand> commands;
     TMPModes mode;
+    // Stopped on the frame a seek, a step or the end left on screen.
+    bool holdsPlace = false;
 };
 
 TEST_F(MediaPlayerTest, ModesFollowTheCommands)
@@ -121,16 +123,19 @@ TEST_F(MediaPlayerTest, ModesFollowTheCommands)
         {"resumed", {play, pause, pause}, mpPlaying},
         {"stopped", {play, stop}, mpStopped},
         {"pause while stopped does nothing", {pause}, mpStopped},
-        {"a seek stops playing", {play, seek}, mpStopped},
-        {"a seek stops a pause", {play, pause, seek}, mpStopped},
-        {"a step stops playing", {play, step}, mpStopped},
-        {"next stops playing", {play, next}, mpStopped},
+        {"a seek stops playing", {play, seek}, mpStopped, true},
+        {"a seek stops a pause", {play, pause, seek}, mpStopped, true},
+        {"a step stops playing", {play, step}, mpStopped, true},
+        {"next stops playing", {play, next}, mpStopped, true},
+        {"stop after a seek", {play, seek, stop}, mpStopped},
+        {"playing after a step", {step, play}, mpPlaying},
     };
     for (const auto& c : cases) {
         open("video.avi");
         for (const auto& command : c.commands)
             command.run(*player);
         EXPECT_EQ(player->Mode(), c.mode) << c.name;
+        EXPECT_EQ(player->HoldsPlace(), c.holdsPlace) << c.name;
     }
     open("sound.wav");
     player->Play();
