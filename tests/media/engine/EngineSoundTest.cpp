@@ -1,0 +1,188 @@
+// The sound as the output takes it: the volume, and the choice of audio
+// track, heard on the samples a ListeningOutput drains in real time.
+
+#include "EngineTestSupport.h"
+#include "TestMedia.h"
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A period of 10 ms of a tone at full volume sums to about 4; silence to 0.
+constexpr double kAudible = 1e-3;
+// Between the two tracks' tones.
+constexpr double kPitchBetweenTones = 700.0;
+
+// Four seconds of picture with two audio tracks in the file's order:
+// English, a 440 Hz tone that stops at 2 s, at 48 kHz; Japanese, flagged
+// default, a steady 1000 Hz tone at 44.1 kHz, which sets up the ring the
+// other track then plays into. |flagged| false leaves both unflagged.
+std::filesystem::path twoTracks(bool flagged)
+{
+    // One input or one setting a line.
+    // clang-format off
+    const std::vector<std::string> arguments = {
+        "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4",
+        "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=48000:duration=4,volume=volume=0:enable='gte(t,2)'",
+        "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=4",
+        "-map", "0", "-map", "1", "-map", "2",
+        "-c:v", "libx264", "-g", "25", "-c:a", "flac",
+        "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=English",
+        "-metadata:s:a:1", "language=jpn", "-metadata:s:a:1", "title=Japanese",
+        "-disposition:a:0", "0", "-disposition:a:1", flagged ? "default+forced" : "0",
+        // Without it the muxer flags the first track of a kind when none is.
+        "-default_mode", "passthrough"};
+    // clang-format on
+    return makeMedia(flagged ? "two-tracks.mkv" : "two-tracks-unflagged.mkv", arguments);
+}
+
+// Drains |output| 10 ms at a time in real time until |heard| holds for a
+// period; the device's place when it did, none after a generous while.
+std::optional<Milliseconds>
+listenUntil(const ListenedDevice& listened,
+            const std::function<bool(double energy, double pitch)>& heard)
+{
+    const auto period = static_cast<std::size_t>(listened.output->sampleRate() / 100);
+    for (int i = 0; i < 1000; ++i) {
+        const double energy = listened.output->listen(period);
+        if (heard(energy, listened.output->pitch()))
+            return listened.device->position();
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+bool isLow(double energy, double pitch)
+{
+    return energy > kAudible && pitch < kPitchBetweenTones;
+}
+
+bool isHigh(double energy, double pitch)
+{
+    return energy > kAudible && pitch > kPitchBetweenTones;
+}
+
+TEST(EngineSoundTest, VolumeScalesTheSoundWhilePlaying)
+{
+    RecordingListener listener;
+    ListenedDevice listened = openListenedOrFail(soundOnly(1.5), listener);
+    ASSERT_TRUE(listened.device);
+    listened.device->play();
+    ASSERT_TRUE(listenUntil(listened, isLow));
+    const double full = listened.listen(0.1);
+    ASSERT_GT(full, kAudible);
+    struct Case {
+        Volume volume;
+        double energy; // of the full volume's
+    };
+    // Energy goes with the square of the amplitude: 50 % is an eighth of it.
+    const Case kCases[] = {{{50, false}, 1.0 / 64}, {{50, true}, 0.0}, {{100, false}, 1.0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.volume.percent << (c.volume.muted ? " muted" : ""));
+        listened.device->setVolume(c.volume);
+        EXPECT_NEAR(listened.listen(0.1) / full, c.energy, 0.05 * c.energy + 1e-9);
+    }
+    EXPECT_TRUE(listened.device->playing()) << "muted sound plays on";
+}
+
+struct TrackListCase {
+    const char* name;
+    std::filesystem::path (*make)();
+    std::vector<MediaTrack> tracks;
+    int chosen;
+};
+
+TEST(EngineSoundTest, ListsTheAudioTracksAndPlaysTheDefaultOrElseTheFirst)
+{
+    const TrackListCase kCases[] = {
+        {"default on the second",
+         [] { return twoTracks(true); },
+         {{"eng", "English", false, false}, {"jpn", "Japanese", true, true}},
+         1},
+        {"none flagged",
+         [] { return twoTracks(false); },
+         {{"eng", "English", false, false}, {"jpn", "Japanese", false, false}},
+         0},
+        {"one untagged track", [] { return soundOnly(1.0); }, {{"", "", false, false}}, 0},
+        {"no sound", [] { return videoOnly(1.0); }, {}, -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingListener listener;
+        auto device = openOrFail(c.make(), listener);
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->audioTracks(), c.tracks);
+        EXPECT_EQ(device->audioTrack(), c.chosen);
+        // Out of range: nothing changes.
+        device->selectAudioTrack(static_cast<int>(c.tracks.size()));
+        device->selectAudioTrack(-1);
+        settle(*device);
+        EXPECT_EQ(device->audioTrack(), c.chosen);
+    }
+}
+
+TEST(EngineSoundTest, SwitchingWhilePlayingKeepsThePlaceInSyncWithThePicture)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    const ListenedDevice listened = openListenedOrFail(twoTracks(true), listener);
+    ASSERT_TRUE(listened.device);
+    MediaDevice& device = *listened.device;
+    device.setVideoSink(&sink);
+    device.seek(1000ms);
+    device.play();
+    const auto highHeard = listenUntil(listened, isHigh);
+    ASSERT_TRUE(highHeard) << "the default track's tone";
+    EXPECT_LT(*highHeard, 1500ms);
+
+    device.selectAudioTrack(0);
+    EXPECT_EQ(device.audioTrack(), 0);
+    EXPECT_TRUE(device.playing());
+    const auto lowHeard = listenUntil(listened, isLow);
+    ASSERT_TRUE(lowHeard) << "the English track's tone";
+    EXPECT_GE(*lowHeard, *highHeard) << "the place went back";
+    EXPECT_LT(*lowHeard, 2000ms);
+    // The English tone stops at 2 s: heard there, with the picture of 2 s,
+    // the sound goes on from the place, in step with the picture.
+    const auto stopHeard =
+        listenUntil(listened, [](double energy, double) { return energy < kAudible; });
+    ASSERT_TRUE(stopHeard);
+    EXPECT_NEAR(stopHeard->count(), 2000, 40);
+    EXPECT_NEAR(sink.shownTime(), 2'000'000, 40'000);
+    EXPECT_TRUE(listener.failures().empty());
+    device.setVideoSink(nullptr);
+}
+
+TEST(EngineSoundTest, SwitchingWhilePausedIsSilentAndTakesEffectOnPlay)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    const ListenedDevice listened = openListenedOrFail(twoTracks(true), listener);
+    ASSERT_TRUE(listened.device);
+    MediaDevice& device = *listened.device;
+    device.setVideoSink(&sink);
+    device.seek(1500ms);
+    settle(device);
+    device.selectAudioTrack(0);
+    EXPECT_FALSE(device.playing());
+    settle(device);
+    EXPECT_LT(listened.output->listen(4410), kAudible);
+    EXPECT_EQ(device.position(), 1500ms);
+    EXPECT_EQ(sink.shownTime(), 1'480'000);
+
+    device.play();
+    const auto lowHeard = listenUntil(listened, isLow);
+    ASSERT_TRUE(lowHeard) << "the English track's tone";
+    EXPECT_GE(*lowHeard, 1500ms);
+    EXPECT_LT(*lowHeard, 1600ms);
+    device.setVideoSink(nullptr);
+}
+
+} // namespace
+} // namespace tarnview::media::test
