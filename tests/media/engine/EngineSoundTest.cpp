@@ -127,61 +127,69 @@ TEST(EngineSoundTest, ListsTheAudioTracksAndPlaysTheDefaultOrElseTheFirst)
     }
 }
 
-TEST(EngineSoundTest, SwitchingWhilePlayingKeepsThePlaceInSyncWithThePicture)
+// The file of two tracks, heard through a ListeningOutput, its pictures
+// recorded.
+class EngineTrackSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_listened = openListenedOrFail(twoTracks(true), m_listener);
+        ASSERT_TRUE(m_listened.device);
+        m_listened.device->setVideoSink(&m_sink);
+    }
+    void TearDown() override
+    {
+        if (m_listened.device)
+            m_listened.device->setVideoSink(nullptr);
+    }
+
+    RecordingListener m_listener;
+    RecordingSink m_sink;
+    ListenedDevice m_listened;
+};
+
+TEST_F(EngineTrackSwitchTest, WhilePlayingKeepsThePlaceInSyncWithThePicture)
 {
-    RecordingListener listener;
-    RecordingSink sink;
-    const ListenedDevice listened = openListenedOrFail(twoTracks(true), listener);
-    ASSERT_TRUE(listened.device);
-    MediaDevice& device = *listened.device;
-    device.setVideoSink(&sink);
+    MediaDevice& device = *m_listened.device;
     device.seek(1000ms);
     device.play();
-    const auto highHeard = listenUntil(listened, isHigh);
+    const auto highHeard = listenUntil(m_listened, isHigh);
     ASSERT_TRUE(highHeard) << "the default track's tone";
     EXPECT_LT(*highHeard, 1500ms);
 
     device.selectAudioTrack(0);
     EXPECT_EQ(device.audioTrack(), 0);
     EXPECT_TRUE(device.playing());
-    const auto lowHeard = listenUntil(listened, isLow);
+    const auto lowHeard = listenUntil(m_listened, isLow);
     ASSERT_TRUE(lowHeard) << "the English track's tone";
     EXPECT_GE(*lowHeard, *highHeard) << "the place went back";
     EXPECT_LT(*lowHeard, 2000ms);
     // The English tone stops at 2 s: heard there, with the picture of 2 s,
     // the sound goes on from the place, in step with the picture.
     const auto stopHeard =
-        listenUntil(listened, [](double energy, double) { return energy < kAudible; });
+        listenUntil(m_listened, [](double energy, double) { return energy < kAudible; });
     ASSERT_TRUE(stopHeard);
     EXPECT_NEAR(stopHeard->count(), 2000, 40);
-    EXPECT_NEAR(sink.shownTime(), 2'000'000, 40'000);
-    EXPECT_TRUE(listener.failures().empty());
-    device.setVideoSink(nullptr);
+    EXPECT_NEAR(m_sink.shownTime(), 2'000'000, 40'000);
+    EXPECT_TRUE(m_listener.failures().empty());
 }
 
-TEST(EngineSoundTest, SwitchingWhilePausedIsSilentAndTakesEffectOnPlay)
+TEST_F(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
 {
-    RecordingListener listener;
-    RecordingSink sink;
-    const ListenedDevice listened = openListenedOrFail(twoTracks(true), listener);
-    ASSERT_TRUE(listened.device);
-    MediaDevice& device = *listened.device;
-    device.setVideoSink(&sink);
-    device.seek(1500ms);
-    settle(device);
+    MediaDevice& device = *m_listened.device;
     device.selectAudioTrack(0);
+    device.seek(1500ms); // moves the place, and keeps the choice given before
     EXPECT_FALSE(device.playing());
     settle(device);
-    EXPECT_LT(listened.output->listen(4410), kAudible);
+    EXPECT_LT(m_listened.output->listen(4410), kAudible);
     EXPECT_EQ(device.position(), 1500ms);
-    EXPECT_EQ(sink.shownTime(), 1'480'000);
+    EXPECT_EQ(m_sink.shownTime(), 1'480'000);
 
     device.play();
-    const auto lowHeard = listenUntil(listened, isLow);
+    const auto lowHeard = listenUntil(m_listened, isLow);
     ASSERT_TRUE(lowHeard) << "the English track's tone";
     EXPECT_GE(*lowHeard, 1500ms);
     EXPECT_LT(*lowHeard, 1600ms);
-    device.setVideoSink(nullptr);
 }
 
 } // namespace
