@@ -18,28 +18,40 @@ constexpr double kAudible = 1e-3;
 // Between the two tracks' tones.
 constexpr double kPitchBetweenTones = 700.0;
 
-// Four seconds of picture with two audio tracks in the file's order:
-// English, a 440 Hz tone that stops at 2 s, at 48 kHz; Japanese, flagged
-// default, a steady 1000 Hz tone at 44.1 kHz, which sets up the ring the
-// other track then plays into. |flagged| false leaves both unflagged.
-std::filesystem::path twoTracks(bool flagged)
+enum class Flags { DefaultOnTheSecond, None };
+enum class Picture { With, Without };
+
+// Four seconds with two audio tracks in the file's order: English, a
+// 440 Hz tone that stops at 2 s, at 48 kHz; Japanese, flagged default, a
+// steady 1000 Hz tone at 44.1 kHz, which sets up the ring the other track
+// then plays into. With a picture, in Matroska; without, in its sound-only
+// kind.
+std::filesystem::path twoTracks(Flags flags, Picture picture = Picture::With)
 {
     // One input or one setting a line.
     // clang-format off
-    const std::vector<std::string> arguments = {
-        "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4",
+    std::vector<std::string> arguments = {
         "-f", "lavfi", "-i",
         "sine=frequency=440:sample_rate=48000:duration=4,volume=volume=0:enable='gte(t,2)'",
-        "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=4",
-        "-map", "0", "-map", "1", "-map", "2",
-        "-c:v", "libx264", "-g", "25", "-c:a", "flac",
+        "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=4"};
+    const std::vector<std::string> withPicture = {
+        "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4",
+        "-map", "2", "-c:v", "libx264", "-g", "25"};
+    const std::vector<std::string> tracks = {
+        "-map", "0", "-map", "1", "-c:a", "flac",
         "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=English",
         "-metadata:s:a:1", "language=jpn", "-metadata:s:a:1", "title=Japanese",
-        "-disposition:a:0", "0", "-disposition:a:1", flagged ? "default+forced" : "0",
+        "-disposition:a:0", "0",
+        "-disposition:a:1", flags == Flags::DefaultOnTheSecond ? "default+forced" : "0",
         // Without it the muxer flags the first track of a kind when none is.
         "-default_mode", "passthrough"};
     // clang-format on
-    return makeMedia(flagged ? "two-tracks.mkv" : "two-tracks-unflagged.mkv", arguments);
+    if (picture == Picture::With)
+        arguments.insert(arguments.end(), withPicture.begin(), withPicture.end());
+    arguments.insert(arguments.end(), tracks.begin(), tracks.end());
+    const std::string name =
+        flags == Flags::DefaultOnTheSecond ? "two-tracks" : "two-tracks-unflagged";
+    return makeMedia(name + (picture == Picture::With ? ".mkv" : ".mka"), arguments);
 }
 
 // Drains |output| 10 ms at a time in real time until |heard| holds for a
@@ -102,11 +114,11 @@ TEST(EngineSoundTest, ListsTheAudioTracksAndPlaysTheDefaultOrElseTheFirst)
 {
     const TrackListCase kCases[] = {
         {"default on the second",
-         [] { return twoTracks(true); },
+         [] { return twoTracks(Flags::DefaultOnTheSecond); },
          {{"eng", "English", false, false}, {"jpn", "Japanese", true, true}},
          1},
         {"none flagged",
-         [] { return twoTracks(false); },
+         [] { return twoTracks(Flags::None); },
          {{"eng", "English", false, false}, {"jpn", "Japanese", false, false}},
          0},
         {"one untagged track", [] { return soundOnly(1.0); }, {{"", "", false, false}}, 0},
@@ -127,13 +139,14 @@ TEST(EngineSoundTest, ListsTheAudioTracksAndPlaysTheDefaultOrElseTheFirst)
     }
 }
 
-// The file of two tracks, heard through a ListeningOutput, its pictures
-// recorded.
-class EngineTrackSwitchTest : public ::testing::Test {
+// The file of two tracks, with a picture or without, heard through a
+// ListeningOutput, its pictures recorded.
+class EngineTrackSwitchTest : public ::testing::TestWithParam<Picture> {
 protected:
     void SetUp() override
     {
-        m_listened = openListenedOrFail(twoTracks(true), m_listener);
+        m_listened =
+            openListenedOrFail(twoTracks(Flags::DefaultOnTheSecond, GetParam()), m_listener);
         ASSERT_TRUE(m_listened.device);
         m_listened.device->setVideoSink(&m_sink);
     }
@@ -148,7 +161,7 @@ protected:
     ListenedDevice m_listened;
 };
 
-TEST_F(EngineTrackSwitchTest, WhilePlayingKeepsThePlaceInSyncWithThePicture)
+TEST_P(EngineTrackSwitchTest, WhilePlayingKeepsThePlaceInSyncWithThePicture)
 {
     MediaDevice& device = *m_listened.device;
     device.seek(1000ms);
@@ -170,11 +183,13 @@ TEST_F(EngineTrackSwitchTest, WhilePlayingKeepsThePlaceInSyncWithThePicture)
         listenUntil(m_listened, [](double energy, double) { return energy < kAudible; });
     ASSERT_TRUE(stopHeard);
     EXPECT_NEAR(stopHeard->count(), 2000, 40);
-    EXPECT_NEAR(m_sink.shownTime(), 2'000'000, 40'000);
+    if (GetParam() == Picture::With) {
+        EXPECT_NEAR(m_sink.shownTime(), 2'000'000, 40'000);
+    }
     EXPECT_TRUE(m_listener.failures().empty());
 }
 
-TEST_F(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
+TEST_P(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
 {
     MediaDevice& device = *m_listened.device;
     device.selectAudioTrack(0);
@@ -183,7 +198,9 @@ TEST_F(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
     settle(device);
     EXPECT_LT(m_listened.output->listen(4410), kAudible);
     EXPECT_EQ(device.position(), 1500ms);
-    EXPECT_EQ(m_sink.shownTime(), 1'480'000);
+    if (GetParam() == Picture::With) {
+        EXPECT_EQ(m_sink.shownTime(), 1'480'000);
+    }
 
     device.play();
     const auto lowHeard = listenUntil(m_listened, isLow);
@@ -191,6 +208,11 @@ TEST_F(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
     EXPECT_GE(*lowHeard, 1500ms);
     EXPECT_LT(*lowHeard, 1600ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, EngineTrackSwitchTest,
+                         ::testing::Values(Picture::With, Picture::Without), [](const auto& file) {
+                             return file.param == Picture::With ? "WithPicture" : "SoundOnly";
+                         });
 
 } // namespace
 } // namespace tarnview::media::test
