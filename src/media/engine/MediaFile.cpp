@@ -208,7 +208,9 @@ std::vector<MediaTrack> MediaFile::audioTracks() const
             const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
             return entry ? entry->value : "";
         };
-        tracks.push_back(MediaTrack{tag("language"), tag("title"),
+        // "und", ISO 639's undetermined, is what MP4 says of an untagged track.
+        const std::string language = tag("language");
+        tracks.push_back(MediaTrack{language == "und" ? "" : language, tag("title"),
                                     (stream->disposition & AV_DISPOSITION_DEFAULT) != 0,
                                     (stream->disposition & AV_DISPOSITION_FORCED) != 0});
     }

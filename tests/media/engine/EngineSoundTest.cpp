@@ -122,6 +122,10 @@ TEST(EngineSoundTest, ListsTheAudioTracksAndPlaysTheDefaultOrElseTheFirst)
          {{"eng", "English", false, false}, {"jpn", "Japanese", false, false}},
          0},
         {"one untagged track", [] { return soundOnly(1.0); }, {{"", "", false, false}}, 0},
+        {"undetermined language (MP4)",
+         [] { return videoWithSound(1.0); },
+         {{"", "", true, false}},
+         0},
         {"no sound", [] { return videoOnly(1.0); }, {}, -1},
     };
     for (const auto& c : kCases) {
