@@ -78,6 +78,7 @@ void TMediaPlayer::Open()
     m_open = std::move(open);
     MediaDevice& opened = m_open->transport->device();
     m_frameCount = controlMilliseconds(opened.length()) / 10;
+    applyVolume();
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
         attachSurface();
@@ -266,11 +267,13 @@ void TMediaPlayer::SetSubtitlesVisible(bool visible)
 void TMediaPlayer::SetVolume(int percent)
 {
     m_volume = std::clamp(percent, 0, 100);
+    applyVolume();
 }
 
 void TMediaPlayer::SetMuted(bool muted)
 {
     m_muted = muted;
+    applyVolume();
 }
 
 void TMediaPlayer::setDeviceFactory(DeviceFactory factory)
@@ -311,6 +314,12 @@ void TMediaPlayer::closeDevice()
     m_pictures.clear();
     m_displayRect = {};
     refreshButtons();
+}
+
+void TMediaPlayer::applyVolume()
+{
+    if (m_open)
+        m_open->transport->device().setVolume(tarnview::media::Volume{m_volume, m_muted});
 }
 
 // A surface of its own for every display: a new window means a new GL context.

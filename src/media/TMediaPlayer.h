@@ -109,7 +109,8 @@ public:
     // Hides or shows the chosen subtitle track without changing the choice.
     bool SubtitlesVisible() const { return m_subtitlesVisible; }
     void SetSubtitlesVisible(bool visible);
-    // 0 to 100 percent, and mute; both last across files.
+    // 0 to 100 percent, and mute; both last across files and apply to the
+    // open device at once.
     int Volume() const { return m_volume; }
     void SetVolume(int percent);
     bool Muted() const { return m_muted; }
@@ -133,6 +134,7 @@ private:
     std::optional<bool> takeNotifyRequest();
     bool videoOpen() const;
     void closeDevice();
+    void applyVolume();
     void attachSurface();
     void placeSurface();
     void buttonClicked(TMPBtnType button);

@@ -430,5 +430,28 @@ TEST_F(MediaPlayerTest, DisplayRectWritesAreIgnoredWithoutVideo)
     EXPECT_TRUE(panel->Widget()->findChildren<QWidget*>().isEmpty());
 }
 
+TEST_F(MediaPlayerTest, VolumeAndMuteLastAcrossFilesAndReachTheOpenDevice)
+{
+    player->SetVolume(40); // before any device: kept for the first
+    open("video.avi");
+    EXPECT_EQ(device->volume(), (Volume{40, false}));
+    player->SetMuted(true);
+    EXPECT_EQ(device->volume(), (Volume{40, true}));
+    player->SetVolume(130);
+    EXPECT_EQ(player->Volume(), 100);
+    player->SetVolume(-3);
+    EXPECT_EQ(player->Volume(), 0);
+    player->SetVolume(65);
+    EXPECT_EQ(device->volume(), (Volume{65, true}));
+
+    open("sound.wav");
+    EXPECT_EQ(device->volume(), (Volume{65, true}));
+    player->SetMuted(false);
+    EXPECT_EQ(device->volume(), (Volume{65, false}));
+    player->Close();
+    player->SetVolume(10);
+    EXPECT_EQ(player->Volume(), 10);
+}
+
 } // namespace
 } // namespace tarnview::media::test

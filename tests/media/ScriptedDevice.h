@@ -33,6 +33,7 @@ public:
     void seek(Milliseconds target) override;
     void step(int frames) override;
     void setVideoSink(VideoSink* sink) override { m_sink = sink; }
+    void setVolume(Volume volume) override { m_volume = volume; }
 
     // Plays on to the end and reports it.
     void playToEnd();
@@ -40,6 +41,8 @@ public:
     void fail(const std::string& reason);
 
     VideoSink* sink() const { return m_sink; }
+    // The volume set last; a device opens at full volume.
+    Volume volume() const { return m_volume; }
     // What the media control asked of the device, one line per call.
     std::vector<std::string> calls;
 
@@ -51,6 +54,7 @@ private:
     Milliseconds m_position{0};
     bool m_playing = false;
     VideoSink* m_sink = nullptr;
+    Volume m_volume;
 };
 
 } // namespace tarnview::media::test

@@ -16,6 +16,15 @@ std::unique_ptr<AudioOutput> AudioOutput::open(AudioRing& ring, PlaybackClock& c
     return std::make_unique<SilentAudioOutput>(ring, clock);
 }
 
+// Loudness is heard roughly as the cube of the amplitude's factor, so a cubic
+// curve gives even steps across the range, as mpv's volume does: 50 % is an
+// eighth of the amplitude (-18 dB).
+void AudioOutput::setVolume(Volume volume)
+{
+    const float fraction = static_cast<float>(std::clamp(volume.percent, 0, 100)) / 100.0f;
+    m_gain = volume.muted ? 0.0f : fraction * fraction * fraction;
+}
+
 void AudioOutput::render(float* out, std::size_t frames, std::chrono::microseconds latency)
 {
     if (m_clock.held()) {
@@ -26,6 +35,9 @@ void AudioOutput::render(float* out, std::size_t frames, std::chrono::microsecon
     const auto read = m_ring.read(out, frames);
     if (read.frames > 0)
         m_clock.sync(read.time - latency, std::chrono::steady_clock::now());
+    if (const float gain = m_gain.load(); gain != 1.0f)
+        std::for_each(out, out + read.frames * m_ring.channels(),
+                      [gain](float& sample) { sample *= gain; });
     std::fill(out + read.frames * m_ring.channels(), out + frames * m_ring.channels(), 0.0f);
 }
 

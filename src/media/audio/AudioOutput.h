@@ -2,6 +2,9 @@
 
 #include "media/audio/AudioRing.h"
 #include "media/audio/PlaybackClock.h"
+#include "media/device/MediaDevice.h"
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -28,6 +31,11 @@ public:
     // On return no samples are taken until the next start().
     virtual void pause() = 0;
 
+    // Any thread. Scales what render() hands out from its next call on, so
+    // that a change is heard after no more than the device's own buffer, not
+    // after the sound waiting in the ring.
+    void setVolume(Volume volume);
+
 protected:
     AudioOutput(AudioRing& ring, PlaybackClock& clock) : m_ring(ring), m_clock(clock) {}
 
@@ -39,6 +47,7 @@ protected:
 
 private:
     PlaybackClock& m_clock;
+    std::atomic<float> m_gain = 1.0f; // the factor on every sample
 };
 
 } // namespace tarnview::media

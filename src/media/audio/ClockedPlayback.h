@@ -34,6 +34,12 @@ public:
     // The output that DeviceOptions ask for, made once the device has its ring.
     static AudioOutput::Opener outputFor(DeviceOptions options);
     void setOutput(std::unique_ptr<AudioOutput> output) { m_output = std::move(output); }
+    // Any thread, once the output is set.
+    void setVolume(Volume volume)
+    {
+        if (m_output)
+            m_output->setVolume(volume);
+    }
 
     PlaybackClock& clock() { return m_clock; }
     const PlaybackClock& clock() const { return m_clock; }

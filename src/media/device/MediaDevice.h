@@ -52,6 +52,13 @@ struct MediaTrack {
     friend bool operator==(const MediaTrack&, const MediaTrack&) = default;
 };
 
+// How loud the sound plays: 0 to 100 percent of its own level, or muted.
+struct Volume {
+    int percent = 100;
+    bool muted = false;
+    friend bool operator==(const Volume&, const Volume&) = default;
+};
+
 // What the file's own tags say; empty where they say nothing.
 struct MediaTags {
     std::string title;
@@ -136,6 +143,10 @@ public:
     // Where pictures go; nullptr for nowhere. A new sink gets the current
     // picture at once.
     virtual void setVideoSink(VideoSink* sink) = 0;
+
+    // Applies to the sound the output takes from now on, whether playing
+    // or not; a device opens at full volume.
+    virtual void setVolume(Volume /*volume*/) {}
 
     virtual MediaTags tags() const { return {}; }
 

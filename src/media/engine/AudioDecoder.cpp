@@ -9,7 +9,8 @@ extern "C" {
 namespace tarnview::media {
 
 Result<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const MediaFile& file,
-                                                         const std::filesystem::path& path)
+                                                         const std::filesystem::path& path,
+                                                         std::optional<Output> output)
 {
     AVStream* stream = file.audioStream();
     CodecContextPtr context(avcodec_alloc_context3(file.audioDecoder()));
@@ -30,13 +31,14 @@ Result<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const MediaFile& file,
         return MediaError{MediaErrorKind::CorruptData, path,
                           "its audio has " + std::to_string(context->ch_layout.nb_channels) +
                               " channels, more than 64"};
-    const int channels = std::min(context->ch_layout.nb_channels, 2);
-    return std::unique_ptr<AudioDecoder>(new AudioDecoder(file, std::move(context), channels));
+    if (!output)
+        output = Output{std::min(context->ch_layout.nb_channels, 2), context->sample_rate};
+    return std::unique_ptr<AudioDecoder>(new AudioDecoder(file, std::move(context), *output));
 }
 
-AudioDecoder::AudioDecoder(const MediaFile& file, CodecContextPtr context, int channels)
+AudioDecoder::AudioDecoder(const MediaFile& file, CodecContextPtr context, Output output)
     : m_file(file), m_stream(file.audioStream()), m_context(std::move(context)),
-      m_channels(channels), m_sampleRate(m_context->sample_rate)
+      m_channels(output.channels), m_sampleRate(output.sampleRate)
 {
 }
 

@@ -19,8 +19,18 @@ public:
         Microseconds time{}; // of the first frame
     };
 
+    // The format decoded sound is converted to.
+    struct Output {
+        int channels = 0;
+        int sampleRate = 0;
+    };
+
+    // For the file's audio stream as it stands; the sound comes in the
+    // stream's own rate, mono or stereo, unless |output| says otherwise (a
+    // track chosen later plays into the ring the first one set up).
     static Result<std::unique_ptr<AudioDecoder>> open(const MediaFile& file,
-                                                      const std::filesystem::path& path);
+                                                      const std::filesystem::path& path,
+                                                      std::optional<Output> output = {});
 
     int channels() const { return m_channels; }
     int sampleRate() const { return m_sampleRate; }
@@ -30,7 +40,7 @@ public:
     void flush();
 
 private:
-    AudioDecoder(const MediaFile& file, CodecContextPtr context, int channels);
+    AudioDecoder(const MediaFile& file, CodecContextPtr context, Output output);
     bool convert(const AVFrame* frame, Chunk& chunk);
 
     struct InputFormat {

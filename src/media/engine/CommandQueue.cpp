@@ -7,10 +7,13 @@ void CommandQueue::push(Command command)
     {
         std::lock_guard lock(m_mutex);
         if (const auto* seek = std::get_if<Seek>(&command)) {
-            m_waiting.clear();
+            std::erase_if(m_waiting, [](const Command& waiting) {
+                return !std::holds_alternative<SelectAudio>(waiting);
+            });
             m_target = seek->target;
         }
-        m_leavesPlaying = std::holds_alternative<Play>(command);
+        if (!std::holds_alternative<SelectAudio>(command))
+            m_leavesPlaying = std::holds_alternative<Play>(command);
         m_waiting.push_back(command);
     }
     m_changed.notify_all();

@@ -14,7 +14,7 @@ namespace tarnview::media {
 // engine's command thread, which carries them out in order. Giving one never
 // waits for the decoders: a seek records its target, which position() reads
 // back at once, and replaces whatever was still waiting, since a seek undoes
-// the effect of every command before it.
+// the effect of every command before it but a change of track.
 //
 // Threads: push() and the pending...() reads come from the controlling thread
 // (any thread may read); next() and seekWaiting() from the command thread.
@@ -30,7 +30,12 @@ public:
     struct Step {
         int frames = 0;
     };
-    using Command = std::variant<Play, Halt, Seek, Step>;
+    // Plays another audio track from the same place; playing or not, the
+    // device goes on as it was, and no seek undoes it.
+    struct SelectAudio {
+        int track = 0;
+    };
+    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio>;
 
     void push(Command command);
     // The target of the latest seek while commands are still being carried

@@ -100,6 +100,11 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
         return videoFailure;
     // The stream that failed is left out; the other plays on alone.
     m_demuxer.useStreams(m_video != nullptr, m_sound != nullptr);
+    m_tags = file.tags();
+    if (m_sound) {
+        m_audioTracks = file.audioTracks();
+        m_audioTrack = file.audioTrack();
+    }
     return std::nullopt;
 }
 
@@ -204,6 +209,14 @@ void Engine::step(int frames)
         m_commands.push(CommandQueue::Step{frames});
 }
 
+void Engine::selectAudioTrack(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_audioTracks.size()) || index == m_audioTrack)
+        return;
+    m_audioTrack = index;
+    m_commands.push(CommandQueue::SelectAudio{index});
+}
+
 bool Engine::waitForCommands(Milliseconds timeout) const
 {
     return m_commands.waitUntilCarriedOut(timeout);
@@ -244,6 +257,8 @@ void Engine::carryOut(const CommandQueue::Command& command)
         seekNow(seek->target);
     else if (const auto* step = std::get_if<CommandQueue::Step>(&command))
         stepNow(step->frames);
+    else if (const auto* select = std::get_if<CommandQueue::SelectAudio>(&command))
+        selectAudioNow(select->track);
 }
 
 void Engine::playNow()
@@ -328,6 +343,25 @@ void Engine::stepNow(int frames)
     m_positioner->settleSoundAt(Microseconds{place});
     m_playback.setPlace(place);
     lookAhead();
+}
+
+// The other track's sound starts at the place: both streams are read again
+// from there, as for a seek, and playing goes on if it did.
+void Engine::selectAudioNow(int track)
+{
+    const bool wasPlaying = m_playback.playing();
+    haltNow(false);
+    if (m_sound->playTrack(track, m_path)) {
+        const Microseconds place{m_playback.place()};
+        m_shown.show(m_positioner->rereadFrom(place));
+        m_positioner->settleSoundAt(place);
+    } else {
+        m_audioTrack = m_demuxer.file().audioTrack(); // the one before plays on
+    }
+    if (wasPlaying)
+        playNow();
+    else
+        lookAhead();
 }
 
 // While halted, the video thread decodes the few frames after the one shown

@@ -12,8 +12,10 @@
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tarnview::media {
 
@@ -49,6 +51,11 @@ public:
     void seek(Milliseconds target) override;
     void step(int frames) override;
     void setVideoSink(VideoSink* sink) override { m_shown.setSink(sink); }
+    void setVolume(Volume volume) override { m_playback.setVolume(volume); }
+    MediaTags tags() const override { return m_tags; }
+    std::vector<MediaTrack> audioTracks() const override { return m_audioTracks; }
+    int audioTrack() const override { return m_audioTrack.load(); }
+    void selectAudioTrack(int index) override;
 
     // For programs that drive the engine without a window (tests, benchmarks):
     // waits up to |timeout| until every command given has been carried out.
@@ -69,6 +76,7 @@ private:
     void keepPlaceAtPicture(const VideoFrame& frame);
     void seekNow(Milliseconds target);
     void stepNow(int frames);
+    void selectAudioNow(int track);
     void lookAhead();
 
     // Tells the command queue when playing ends on a worker, before the
@@ -97,6 +105,10 @@ private:
     std::unique_ptr<SoundFeed> m_sound;
     ShownFrame m_shown{m_cache};
     std::unique_ptr<Positioner> m_positioner;
+    // Read once the decoders are open, before any thread starts.
+    MediaTags m_tags;
+    std::vector<MediaTrack> m_audioTracks; // none when no sound plays
+    std::atomic<int> m_audioTrack = -1;    // the choice given last, or the one that plays
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;

@@ -152,20 +152,20 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
                 file.m_videoIndex = static_cast<int>(i);
                 file.m_videoDecoder = decoder;
             }
-        } else if (file.m_audioIndex < 0) {
-            file.m_audioIndex = static_cast<int>(i);
-            file.m_audioDecoder = decoder;
+        } else {
+            file.m_audioChoices.push_back({static_cast<int>(i), decoder});
         }
     }
-    if (file.m_videoIndex < 0 && file.m_audioIndex < 0) {
+    if (file.m_videoIndex < 0 && file.m_audioChoices.empty()) {
         if (!missingDecoder.empty())
             return error(MediaErrorKind::UnsupportedCodec, path,
                          "no decoder for '" + missingDecoder + "'");
         return error(MediaErrorKind::NoPlayableStream, path, "no audio or video stream");
     }
-    for (AVStream* chosen : {file.videoStream(), file.audioStream()})
-        if (chosen)
-            chosen->discard = AVDISCARD_DEFAULT;
+    if (file.videoStream())
+        file.videoStream()->discard = AVDISCARD_DEFAULT;
+    if (!file.m_audioChoices.empty())
+        file.chooseAudioTrack(file.defaultAudioTrack());
 
     file.m_startTime = raw->start_time == AV_NOPTS_VALUE ? 0 : raw->start_time;
     // A length past what a device plays is damage: it is learnt from the
@@ -183,6 +183,60 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
     }
     file.m_length = Microseconds{length};
     return file;
+}
+
+MediaTags MediaFile::tags() const
+{
+    // Containers such as Ogg and FLAC-in-Ogg keep the tags on the stream.
+    const auto tag = [this](const char* key) -> std::string {
+        for (const AVDictionary* metadata :
+             {m_format->metadata, audioStream() ? audioStream()->metadata : nullptr}) {
+            if (const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0))
+                return entry->value;
+        }
+        return {};
+    };
+    return MediaTags{tag("title"), tag("artist"), tag("album")};
+}
+
+std::vector<MediaTrack> MediaFile::audioTracks() const
+{
+    std::vector<MediaTrack> tracks;
+    for (const AudioChoice& choice : m_audioChoices) {
+        const AVStream* stream = m_format->streams[choice.stream];
+        const auto tag = [stream](const char* key) -> std::string {
+            const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
+            return entry ? entry->value : "";
+        };
+        // "und", ISO 639's undetermined, is what MP4 says of an untagged track.
+        const std::string language = tag("language");
+        tracks.push_back(MediaTrack{language == "und" ? "" : language, tag("title"),
+                                    (stream->disposition & AV_DISPOSITION_DEFAULT) != 0,
+                                    (stream->disposition & AV_DISPOSITION_FORCED) != 0});
+    }
+    return tracks;
+}
+
+bool MediaFile::chooseAudioTrack(int track)
+{
+    if (track < 0 || track >= static_cast<int>(m_audioChoices.size()))
+        return false;
+    if (AVStream* played = audioStream())
+        played->discard = AVDISCARD_ALL;
+    const AudioChoice& choice = m_audioChoices[static_cast<std::size_t>(track)];
+    m_audioTrack = track;
+    m_audioIndex = choice.stream;
+    m_audioDecoder = choice.decoder;
+    audioStream()->discard = AVDISCARD_DEFAULT;
+    return true;
+}
+
+int MediaFile::defaultAudioTrack() const
+{
+    const auto tracks = audioTracks();
+    const auto flagged =
+        std::find_if(tracks.begin(), tracks.end(), [](const MediaTrack& t) { return t.isDefault; });
+    return flagged == tracks.end() ? 0 : static_cast<int>(flagged - tracks.begin());
 }
 
 Microseconds MediaFile::mediaTime(const AVStream* stream, int64_t timestamp) const

@@ -5,15 +5,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 namespace tarnview::media {
 
 using Microseconds = std::chrono::microseconds;
 
 // A file opened by libavformat with the streams the engine plays chosen: the
-// best video stream (cover art is not video) and the best audio stream, each
-// with a decoder. Media times are microseconds from the container's start,
-// saturated at the limits of media/device/HeaderLimits.h.
+// best video stream (cover art is not video) and the audio track flagged
+// default (else the first), each with a decoder. Media times are
+// microseconds from the container's start, saturated at the limits of
+// media/device/HeaderLimits.h.
 class MediaFile {
 public:
     static Result<MediaFile> open(const std::filesystem::path& path);
@@ -27,6 +29,15 @@ public:
     const AVCodec* videoDecoder() const { return m_videoDecoder; }
     const AVCodec* audioDecoder() const { return m_audioDecoder; }
     Microseconds length() const { return m_length; }
+    MediaTags tags() const;
+
+    // The audio streams that can be decoded, in the file's order, and the
+    // index of the one played in that list; -1 without any.
+    std::vector<MediaTrack> audioTracks() const;
+    int audioTrack() const { return m_audioTrack; }
+    // Plays |track| instead: the stream played before is no longer read.
+    // False for an index out of range.
+    bool chooseAudioTrack(int track);
 
     // Converts a time stamp of |stream| to media time and back.
     Microseconds mediaTime(const AVStream* stream, int64_t timestamp) const;
@@ -36,6 +47,7 @@ private:
     static Result<MediaFile> open(const std::filesystem::path& name, const std::string& url,
                                   MediaFile file);
     AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
+    int defaultAudioTrack() const;
 
     IoContextPtr m_input; // before m_format, which reads through it until it is closed
     FormatContextPtr m_format;
@@ -43,6 +55,12 @@ private:
     int m_audioIndex = -1;
     const AVCodec* m_videoDecoder = nullptr;
     const AVCodec* m_audioDecoder = nullptr;
+    struct AudioChoice {
+        int stream = -1;
+        const AVCodec* decoder = nullptr;
+    };
+    std::vector<AudioChoice> m_audioChoices;
+    int m_audioTrack = -1;   // in m_audioChoices
     int64_t m_startTime = 0; // AV_TIME_BASE units
     Microseconds m_length{};
 };

@@ -61,6 +61,22 @@ bool SoundFeed::feed(ThreadGate& gate)
     return false;
 }
 
+bool SoundFeed::playTrack(int track, const std::filesystem::path& path)
+{
+    MediaFile& file = m_demuxer.file();
+    const int before = file.audioTrack();
+    if (!file.chooseAudioTrack(track))
+        return false;
+    auto decoder = AudioDecoder::open(file, path, {{m_ring.channels(), m_ring.sampleRate()}});
+    if (std::holds_alternative<MediaError>(decoder)) {
+        file.chooseAudioTrack(before);
+        return false;
+    }
+    m_decoder = std::move(std::get<std::unique_ptr<AudioDecoder>>(decoder));
+    m_mustReset = true;
+    return true;
+}
+
 void SoundFeed::settleAt(Microseconds time)
 {
     if (m_mustReset) {

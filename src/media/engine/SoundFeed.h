@@ -26,6 +26,10 @@ public:
     bool feed(ThreadGate& gate);
 
     // Controlling thread, workers parked.
+    // Plays the file's audio track |track| from now on, into the same ring;
+    // the demuxer is still to move to where it should start. False, with
+    // nothing changed, when that track cannot be decoded.
+    bool playTrack(int track, const std::filesystem::path& path);
     // The demuxer moved: what was decoded does not go on.
     void demuxerMoved() { m_mustReset = true; }
     // Brings the sound to |time| after the picture moved there: drops what

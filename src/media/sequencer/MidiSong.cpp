@@ -1,6 +1,7 @@
 #include "media/sequencer/MidiSong.h"
 
 #include "media/sequencer/TempoMap.h"
+#include "rtl/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +91,7 @@ struct TempoChange {
 };
 
 struct Track {
+    std::string name; // its first track name event's
     std::vector<TrackEvent> events;
     std::vector<TempoChange> tempoChanges;
     int64_t endTick = 0;
@@ -107,6 +109,43 @@ uint8_t dataByte(ByteReader& reader)
     if (value & 0x80)
         throw Malformed{"status byte " + hex(value) + " where a data byte belongs"};
     return value;
+}
+
+bool isUtf8(std::span<const uint8_t> bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const uint8_t lead = bytes[i];
+        const std::size_t length = lead < 0x80    ? 1
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC2 ? 2
+                                                  : 0;
+        if (length == 0 || i + length > bytes.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// The file format leaves text's encoding open: UTF-8 where the bytes are
+// valid UTF-8, otherwise Latin-1, as older sequencers wrote it.
+std::string textOf(std::span<const uint8_t> bytes)
+{
+    if (isUtf8(bytes))
+        return Trim(std::string(bytes.begin(), bytes.end()));
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return Trim(text);
 }
 
 Track readTrack(std::span<const uint8_t> chunk, std::vector<uint8_t>& sysExData)
@@ -139,6 +178,8 @@ Track readTrack(std::span<const uint8_t> chunk, std::vector<uint8_t>& sysExData)
             const auto data = reader.take(reader.quantity("meta event"), "meta event");
             if (type == 0x2F)
                 break; // end of track: whatever follows is not played
+            if (type == 0x03 && track.name.empty())
+                track.name = textOf(data);
             if (type == 0x51) {
                 if (data.size() != 3)
                     throw Malformed{"tempo change with " + std::to_string(data.size()) +
@@ -275,6 +316,7 @@ MidiSong parseSong(std::span<const uint8_t> bytes)
         throw Malformed{"no tracks"};
     MidiSong song = format == 2 ? playInTurn(tracks, division) : playTogether(tracks, division);
     song.sysExData = std::move(sysExData);
+    song.title = tracks.front().name;
     return song;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tarnview::media {
@@ -34,6 +35,8 @@ struct MidiSong {
     std::vector<MidiEvent> events;
     std::vector<uint8_t> sysExData;
     std::chrono::microseconds length{};
+    // The first track's name (a sequence name in formats 0 and 1), in UTF-8.
+    std::string title;
 
     std::span<const uint8_t> sysExOf(const MidiEvent& event) const
     {

@@ -47,6 +47,8 @@ public:
     // No pictures: steps and sinks change nothing.
     void step(int) override {}
     void setVideoSink(VideoSink*) override {}
+    void setVolume(Volume volume) override { m_playback.setVolume(volume); }
+    MediaTags tags() const override { return MediaTags{m_song.title, {}, {}}; }
 
 private:
     Sequencer(const std::filesystem::path& path, DeviceListener& listener, MidiSong song,

@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <thread>
+
 namespace tarnview::media::test {
 
 void RecordingListener::deviceReachedEnd()
@@ -94,6 +96,51 @@ double ListeningOutput::listen(std::size_t frames)
     for (float sample : m_buffer)
         energy += double{sample} * sample;
     return energy;
+}
+
+double ListeningOutput::pitch() const
+{
+    std::lock_guard lock(m_mutex);
+    const auto channels = static_cast<std::size_t>(m_ring.channels());
+    const std::size_t frames = m_buffer.size() / channels;
+    int rises = 0;
+    for (std::size_t i = 1; i < frames; ++i)
+        rises += m_buffer[(i - 1) * channels] < 0.0f && m_buffer[i * channels] >= 0.0f;
+    return frames == 0 ? 0.0 : static_cast<double>(rises) * m_ring.sampleRate() / frames;
+}
+
+double ListenedDevice::listen(double seconds)
+{
+    constexpr std::size_t kPeriod = 1024;
+    const int rate = output->sampleRate();
+    const auto periods = static_cast<int>(seconds * rate / kPeriod);
+    double energy = 0;
+    for (int i = 0; i < periods; ++i) {
+        energy += output->listen(kPeriod);
+        std::this_thread::sleep_for(std::chrono::microseconds(kPeriod * 1'000'000 / rate));
+    }
+    return energy;
+}
+
+AudioOutput::Opener listeningOutputFor(ListenedDevice& listened)
+{
+    return [&listened](AudioRing& ring, PlaybackClock& clock) {
+        auto output = std::make_unique<ListeningOutput>(ring, clock);
+        listened.output = output.get();
+        return output;
+    };
+}
+
+ListenedDevice openListenedOrFail(const std::filesystem::path& path, DeviceListener& listener)
+{
+    ListenedDevice listened;
+    auto opened = Engine::open(path, listener, listeningOutputFor(listened));
+    if (auto* error = std::get_if<MediaError>(&opened)) {
+        ADD_FAILURE() << "cannot open: " << error->text();
+        return {};
+    }
+    listened.device = std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
+    return listened;
 }
 
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path, DeviceListener& listener)

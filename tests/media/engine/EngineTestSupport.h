@@ -64,12 +64,32 @@ public:
     // Takes |frames| frames as a device would while started, silence while
     // paused, and returns their energy: the sum of the squared samples.
     double listen(std::size_t frames);
+    // The pitch of what the last listen() took, in Hz, from how often its
+    // first channel rises through zero; 0 for silence.
+    double pitch() const;
+    int sampleRate() const { return m_ring.sampleRate(); }
 
 private:
-    std::mutex m_mutex;
-    bool m_started = false; // guarded by m_mutex
-    std::vector<float> m_buffer;
+    mutable std::mutex m_mutex;
+    bool m_started = false;      // guarded by m_mutex
+    std::vector<float> m_buffer; // guarded by m_mutex
 };
+
+// A device playing through a ListeningOutput, which the test drains.
+struct ListenedDevice {
+    std::unique_ptr<MediaDevice> device;
+    ListeningOutput* output = nullptr;
+
+    // The energy of |seconds| of sound taken in device-sized periods, at
+    // about real time.
+    double listen(double seconds);
+};
+
+// The output for a device that a ListenedDevice is to hear.
+AudioOutput::Opener listeningOutputFor(ListenedDevice& listened);
+
+// An engine heard through a ListeningOutput.
+ListenedDevice openListenedOrFail(const std::filesystem::path& path, DeviceListener& listener);
 
 // Waits (at most a generous while) until |device|, an engine, has carried out
 // every command given: its seeks and steps return before their pictures come.

@@ -126,6 +126,42 @@ TEST(MidiSongTest, SkipsChunksOfOtherKinds)
     EXPECT_EQ(parseOrFail(file).length, 500'000us);
 }
 
+struct TitleCase {
+    const char* name;
+    Bytes file;
+    const char* title;
+};
+
+TEST(MidiSongTest, TheFirstTracksNameIsTheTitle)
+{
+    const TitleCase cases[] = {
+        {"a sequence name",
+         midiFile(1, 480,
+                  {TrackBytes().event(0, {0xFF, 0x03, 5, 'W', 'a', 'l', 't', 'z'}).end(0),
+                   TrackBytes().event(0, {0xFF, 0x03, 5, 'P', 'i', 'a', 'n', 'o'}).end(0)}),
+         "Waltz"},
+        {"only the first name of the track, trimmed",
+         midiFile(0, 480,
+                  {TrackBytes()
+                       .event(0, {0xFF, 0x03, 6, ' ', 'T', 'a', 'r', 'n', 0})
+                       .event(0, {0xFF, 0x03, 3, 'T', 'w', 'o'})
+                       .end(0)}),
+         "Tarn"},
+        {"UTF-8",
+         midiFile(0, 480, {TrackBytes().event(0, {0xFF, 0x03, 3, 'L', 0xC3, 0xA9}).end(0)}),
+         "L\xC3\xA9"},
+        {"Latin-1", midiFile(0, 480, {TrackBytes().event(0, {0xFF, 0x03, 2, 'L', 0xE9}).end(0)}),
+         "L\xC3\xA9"},
+        {"a later track's name only",
+         midiFile(1, 480,
+                  {TrackBytes().end(0),
+                   TrackBytes().event(0, {0xFF, 0x03, 5, 'P', 'i', 'a', 'n', 'o'}).end(0)}),
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseOrFail(c.file).title, c.title) << c.name;
+}
+
 struct DamageCase {
     const char* name;
     Bytes file;

@@ -148,6 +148,31 @@ TEST(SequencerTest, SoundsWhilePlayingAndFallsSilentWhenPaused)
     EXPECT_GT(listened.listen(0.5), kSound) << "no sound after resuming";
 }
 
+TEST(SequencerTest, VolumeScalesTheSoundWhilePlaying)
+{
+    // An organ holds its note at a steady level for three seconds.
+    TrackBytes track;
+    track.event(0, {0xC0, 19})
+        .event(0, {0x90, 60, 110})
+        .event(3 * kTicksPerSecond, {0x80, 60, 0})
+        .end(0);
+    TempFolder folder;
+    RecordingListener listener;
+    auto listened = openListened(
+        writeFile(folder / "organ.mid", midiFile(0, kTicksPerQuarter, {track})), listener);
+    ASSERT_TRUE(listened.device);
+    listened.device->play();
+    listened.listen(0.3); // past the note's attack
+    const double full = listened.listen(0.3);
+    ASSERT_GT(full, kSound);
+    // Energy goes with the square of the amplitude: 50 % is an eighth of it.
+    listened.device->setVolume({50, false});
+    EXPECT_NEAR(listened.listen(0.3) / full, 1.0 / 64, 0.3 / 64);
+    listened.device->setVolume({50, true});
+    EXPECT_LT(listened.listen(0.3), kSilence);
+    EXPECT_TRUE(listened.device->playing());
+}
+
 struct ListenCase {
     const char* name;
     Bytes song;

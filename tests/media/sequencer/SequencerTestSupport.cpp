@@ -2,22 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace tarnview::media::test {
-
-double ListenedDevice::listen(double seconds)
-{
-    constexpr std::size_t kPeriod = 1024;
-    const auto periods = static_cast<int>(seconds * Synthesizer::kSampleRate / kPeriod);
-    double energy = 0;
-    for (int i = 0; i < periods; ++i) {
-        energy += output->listen(kPeriod);
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(kPeriod * 1'000'000 / Synthesizer::kSampleRate));
-    }
-    return energy;
-}
 
 std::filesystem::path systemSoundFont()
 {
@@ -38,12 +23,7 @@ std::unique_ptr<MediaDevice> openSongOrFail(const std::filesystem::path& path, D
 ListenedDevice openListened(const std::filesystem::path& path, DeviceListener& listener)
 {
     ListenedDevice listened;
-    auto opened = Sequencer::open(path, listener, systemSoundFont(),
-                                  [&](AudioRing& ring, PlaybackClock& clock) {
-                                      auto output = std::make_unique<ListeningOutput>(ring, clock);
-                                      listened.output = output.get();
-                                      return output;
-                                  });
+    auto opened = Sequencer::open(path, listener, systemSoundFont(), listeningOutputFor(listened));
     if (auto* error = std::get_if<MediaError>(&opened)) {
         ADD_FAILURE() << "cannot open: " << error->text();
         return {};
