@@ -96,3 +96,4 @@ player=
 start_player
 wait_until 10 eval '[[ "$(volume)" == 0.5 ]]' || fail "the next start read Volume $(volume), not 0.5"
 wait_until 20 level_below $((full * 25 / 100)) || fail "the next start played at $LEVEL of $full"
+echo "sound and track checks passed"
