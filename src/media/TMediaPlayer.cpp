@@ -80,6 +80,7 @@ void TMediaPlayer::Open()
     m_frameCount = controlMilliseconds(opened.length()) / 10;
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
+        showSubtitles();
         attachSurface();
     }
     refreshButtons();
@@ -256,6 +257,13 @@ void TMediaPlayer::SetSubtitleTrack(int index)
 void TMediaPlayer::SetSubtitlesVisible(bool visible)
 {
     m_subtitlesVisible = visible;
+    showSubtitles();
+}
+
+void TMediaPlayer::showSubtitles()
+{
+    m_pictures.subtitles().setSource(
+        m_open && m_subtitlesVisible ? m_open->transport->device().subtitles() : nullptr);
 }
 
 void TMediaPlayer::SetVolume(int percent)
@@ -302,6 +310,7 @@ void TMediaPlayer::closeDevice()
     if (!m_open)
         return;
     delete m_surface.data();
+    m_pictures.subtitles().setSource(nullptr);
     m_open.reset();
     m_pictures.clear();
     m_displayRect = {};

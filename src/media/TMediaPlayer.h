@@ -131,6 +131,7 @@ private:
     bool videoOpen() const;
     void closeDevice();
     void attachSurface();
+    void showSubtitles();
     void placeSurface();
     void buttonClicked(TMPBtnType button);
     void runButtonAction(TMPBtnType button);

@@ -24,10 +24,12 @@ RasterVideoSurface::RasterVideoSurface(QWidget& parent, FrameMailbox& pictures)
     m_pictures.setForwarder(
         [this](std::shared_ptr<const VideoFrame> frame) { m_scaler.requestFrame(std::move(frame)); },
         [this] { return m_scaler.latestDrawn(); });
+    m_pictures.subtitles().setSurface(this);
 }
 
 RasterVideoSurface::~RasterVideoSurface()
 {
+    m_pictures.subtitles().setSurface(nullptr);
     m_pictures.setForwarder(nullptr);
 }
 
@@ -58,6 +60,9 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(area, picture.image);
         }
+        if (const auto subtitles =
+                m_pictures.subtitles().over(*picture.frame, area, devicePixelRatioF()))
+            painter.drawImage(subtitles->at, subtitles->image);
     });
     // The bars beside or above and below the picture; all of it without one.
     const QRegion bars = QRegion(rect()).subtracted(area);
