@@ -7,8 +7,6 @@ namespace tarnview::media {
 
 namespace {
 
-using Milliseconds = std::chrono::milliseconds;
-
 constexpr Microseconds kForever{std::numeric_limits<Microseconds::rep>::max()};
 
 } // namespace
@@ -39,8 +37,8 @@ bool SubtitleTrack::add(const DecodedSubtitle& subtitle)
         bytes += piece.pixels.size() * sizeof(std::uint32_t);
     if (m_bytes + bytes > kMaxBytes)
         return false;
-    m_bytes += bytes;
     if (!m_text) {
+        m_bytes += bytes;
         addBitmap(subtitle);
         return true;
     }
@@ -50,12 +48,24 @@ bool SubtitleTrack::add(const DecodedSubtitle& subtitle)
     const Milliseconds duration = subtitle.end
                                       ? std::chrono::ceil<Milliseconds>(*subtitle.end) - start
                                       : Milliseconds(std::numeric_limits<int>::max());
+    if (!roomAt(start))
+        return false;
+    m_bytes += bytes;
+    for (std::size_t i = 0; i < subtitle.assLines.size(); ++i)
+        m_textEnds.push(start + duration);
     for (const std::string& line : subtitle.assLines) {
         std::string chunk = line;
         ass_process_chunk(m_text.get(), chunk.data(), static_cast<int>(chunk.size()), start.count(),
                           duration.count());
     }
     return true;
+}
+
+bool SubtitleTrack::roomAt(Milliseconds start)
+{
+    while (!m_textEnds.empty() && m_textEnds.top() <= start)
+        m_textEnds.pop();
+    return m_textEnds.size() < kMaxTextEventsAtOnce;
 }
 
 // Bitmap events do not overlap: a new one (or a clearing one, without

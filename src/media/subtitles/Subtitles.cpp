@@ -19,10 +19,6 @@ namespace {
 
 using Milliseconds = std::chrono::milliseconds;
 
-// A subtitle file larger than this is no subtitle file (a film's are some
-// hundred kilobytes; heavily styled karaoke a few megabytes).
-constexpr std::uintmax_t kMaxSubtitleFileBytes = 32 * 1024 * 1024;
-
 void note(const std::filesystem::path& path, const std::string& what)
 {
     std::cerr << "tarnview: " << path.string() << ": " << what << '\n';
@@ -134,7 +130,7 @@ void Subtitles::addFilesBeside()
 {
     for (const SubtitleFile& file : subtitleFilesBeside(m_path)) {
         std::error_code code;
-        if (std::filesystem::file_size(file.path, code) > kMaxSubtitleFileBytes && !code) {
+        if (std::filesystem::file_size(file.path, code) > kMaxFileBytes && !code) {
             note(file.path, "too large for a subtitle file; left out");
             continue;
         }
@@ -167,7 +163,8 @@ void Subtitles::addFilesBeside()
             continue;
         }
         if (full)
-            note(file.path, "has more subtitles than a track holds; the rest are left out");
+            note(file.path, "has more subtitles than a track holds at once or in all; "
+                            "the rest are left out");
         m_tracks.push_back(std::move(track));
     }
 }
@@ -244,7 +241,8 @@ void Subtitles::takePacket(const AVStream& stream, AVPacket& packet, Microsecond
                    (!decoded->end || *m_lastAsked < *decoded->end);
     }
     if (full && m_fullTracks.insert(index).second)
-        note(m_path, "a subtitle track holds more than it may; the rest is left out");
+        note(m_path, "a subtitle track has more than a track holds at once or in all; "
+                     "the rest are left out");
     if (shownNow)
         changed();
 }

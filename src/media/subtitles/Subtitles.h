@@ -22,6 +22,10 @@ namespace tarnview::media {
 // bitmaps scaled from their canvas. Every call may come from any thread.
 class Subtitles final : public SubtitleSource {
 public:
+    // A file beside the media larger than this is no subtitle file (a film's
+    // are some hundred kilobytes; heavily styled karaoke a few megabytes).
+    static constexpr std::uintmax_t kMaxFileBytes = 32 * 1024 * 1024;
+
     // Lists the subtitle streams of |probed|, the device's own opening of
     // |path| (media times count from its start), loads the files beside it,
     // chooses the track to show, and starts reading. Never fails: a track

@@ -5,9 +5,11 @@
 #include "EngineTestSupport.h"
 #include "SubtitleMedia.h"
 #include "TestMedia.h"
+#include "media/subtitles/Subtitles.h"
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace tarnview::media::test {
@@ -206,6 +208,80 @@ TEST(EngineSubtitleTest, ChoosingATrackChangesWhatShowsAtOnce)
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(opened.subtitles->pictureAt(time, kArea));
     opened.subtitles->setChangeListener(nullptr);
+}
+
+std::string randomBytes(std::size_t count)
+{
+    std::mt19937 generator(16);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+// SubRip of |bytes| or a little more: the same event over and over.
+std::string subRipOfSize(std::uintmax_t bytes)
+{
+    const std::string event = "1\n00:00:00,500 --> 00:00:01,200\nAgain\n\n";
+    std::string text;
+    text.reserve(bytes + event.size());
+    while (text.size() < bytes)
+        text += event;
+    return text;
+}
+
+std::string overlappingAssEvents(int count)
+{
+    std::string text = assText();
+    text.erase(text.find("Dialogue:"));
+    for (int i = 0; i < count; ++i)
+        text +=
+            "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Line " + std::to_string(i) + "\n";
+    return text;
+}
+
+struct DamageCase {
+    const char* name;
+    const char* file;
+    std::function<std::string()> bytes;
+    std::optional<SubtitleSpan> shownAt1500; // none: the file is left out
+    const char* told;                        // on standard error
+};
+
+const DamageCase kDamage[] = {
+    {"random bytes", "film.srt", [] { return randomBytes(64 * 1024); }, std::nullopt,
+     "film.srt: holds no subtitles"},
+    {"a file just too large", "film.srt", [] { return subRipOfSize(Subtitles::kMaxFileBytes + 1); },
+     std::nullopt, "film.srt: too large"},
+    {"an event of ten hours", "film.srt",
+     [] { return std::string("1\n00:00:01,000 --> 10:00:01,000\nLong\n"); },
+     SubtitleSpan{1s, 10h + 1s}, ""},
+    {"ten thousand events at once", "film.ass", [] { return overlappingAssEvents(10'000); },
+     SubtitleSpan{1s, 2500ms}, "film.ass: has more subtitles than a track holds at once"},
+};
+
+TEST(EngineSubtitleTest, DamagedFilesBesideAreLeftOutOrShownWithoutHarm)
+{
+    for (const DamageCase& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        testing::internal::CaptureStderr();
+        folder.write(c.file, c.bytes());
+        const auto clip = folder.link("film.mp4", videoOnly(3.0));
+        OpenedClip opened(clip);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        ASSERT_TRUE(opened.device) << "the media opens whatever lies beside it";
+        if (!c.shownAt1500) {
+            EXPECT_TRUE(opened.device->subtitleTracks().empty());
+            continue;
+        }
+        ASSERT_TRUE(opened.subtitles);
+        opened.device->seek(1500ms);
+        settle(*opened.device);
+        EXPECT_EQ(opened.subtitles->eventAt(opened.shownTime()), c.shownAt1500);
+        EXPECT_TRUE(opened.subtitles->pictureAt(opened.shownTime(), kArea));
+    }
 }
 
 } // namespace
