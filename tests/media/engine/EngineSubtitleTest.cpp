@@ -109,6 +109,8 @@ std::filesystem::path clipBeside(const ScratchFolder& folder, const std::string&
 const FormatCase kFormats[] = {
     {"embedded SubRip", [](const ScratchFolder&) { return clipWithEmbedded("srt"); }},
     {"embedded ASS", [](const ScratchFolder&) { return clipWithEmbedded("ass"); }},
+    {"embedded ASS with a font attached",
+     [](const ScratchFolder&) { return clipWithAttachedFont(); }},
     {"embedded WebVTT", [](const ScratchFolder&) { return clipWithEmbedded("webvtt"); }},
     {"MP4 timed text", [](const ScratchFolder&) { return clipWithEmbedded("mov_text"); }},
     {"DVD bitmaps", [](const ScratchFolder&) { return clipWithDvdSubtitles(); }},

@@ -187,6 +187,15 @@ std::filesystem::path clipWithEmbedded(const std::string& codec, bool isDefault)
     return makeMedia("subtitles-" + codec + (isDefault ? "-default" : "") + container, arguments);
 }
 
+std::filesystem::path clipWithAttachedFont()
+{
+    auto arguments = clipArguments(writeMediaFile("events.ass", assText()), "ass", true);
+    for (const char* argument : {"-attach", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                 "-metadata:s:t", "mimetype=application/x-truetype-font"})
+        arguments.emplace_back(argument);
+    return makeMedia("subtitles-ass-font.mkv", arguments);
+}
+
 std::filesystem::path clipWithDvdSubtitles()
 {
     const auto subtitles = mediaFolder() / "dvdsub-events.mkv";

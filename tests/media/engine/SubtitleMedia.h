@@ -32,6 +32,9 @@ std::filesystem::path writeMediaFile(const std::string& name, const std::string&
 // The clip with the events embedded as a stream of |codec| ("srt", "ass",
 // "webvtt" in Matroska, "mov_text" in MP4), flagged default or not.
 std::filesystem::path clipWithEmbedded(const std::string& codec, bool isDefault = true);
+// The clip with the events as an ASS stream in Matroska and a font attached
+// to the file (DejaVu Sans, as fonts-dejavu-core installs it).
+std::filesystem::path clipWithAttachedFont();
 // The clip with the events as a DVD bitmap track (a white bar drawn near the
 // bottom, encoded by libavcodec's dvdsub encoder), in Matroska.
 std::filesystem::path clipWithDvdSubtitles();
