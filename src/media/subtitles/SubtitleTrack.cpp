@@ -110,7 +110,8 @@ std::optional<SubtitleSpan> SubtitleTrack::eventAt(Microseconds time) const
     std::optional<SubtitleSpan> earliest;
     for (int i = 0; i < m_text->n_events; ++i) {
         const ASS_Event& event = m_text->events[i];
-        if (event.Start > now || now >= event.Start + event.Duration)
+        // An event without text (MP4 timed text fills gaps with them) shows nothing.
+        if (event.Start > now || now >= event.Start + event.Duration || !event.Text || !*event.Text)
             continue;
         const Microseconds start = Milliseconds(event.Start);
         if (!earliest || start < earliest->start)
