@@ -46,6 +46,7 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QRect area;
+    std::shared_ptr<const VideoFrame> shown;
     m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
         if (picture.image.isNull())
             return;
@@ -60,10 +61,13 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(area, picture.image);
         }
-        if (const auto subtitles =
-                m_pictures.subtitles().over(*picture.frame, area, devicePixelRatioF()))
-            painter.drawImage(subtitles->at, subtitles->image);
+        shown = picture.frame;
     });
+    // Outside the worker's lock: libass may take a while over a busy script.
+    const auto subtitles =
+        shown ? m_pictures.subtitles().over(*shown, area, devicePixelRatioF()) : std::nullopt;
+    if (subtitles)
+        painter.drawImage(subtitles->at, subtitles->image);
     // The bars beside or above and below the picture; all of it without one.
     const QRegion bars = QRegion(rect()).subtracted(area);
     for (const QRect& bar : bars)
