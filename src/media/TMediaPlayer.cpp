@@ -81,6 +81,7 @@ void TMediaPlayer::Open()
     applyVolume();
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
+        showSubtitles();
         attachSurface();
     }
     refreshButtons();
@@ -262,6 +263,13 @@ void TMediaPlayer::SetSubtitleTrack(int index)
 void TMediaPlayer::SetSubtitlesVisible(bool visible)
 {
     m_subtitlesVisible = visible;
+    showSubtitles();
+}
+
+void TMediaPlayer::showSubtitles()
+{
+    m_pictures.subtitles().setSource(
+        m_open && m_subtitlesVisible ? m_open->transport->device().subtitles() : nullptr);
 }
 
 void TMediaPlayer::SetVolume(int percent)
@@ -310,6 +318,7 @@ void TMediaPlayer::closeDevice()
     if (!m_open)
         return;
     delete m_surface.data();
+    m_pictures.subtitles().setSource(nullptr);
     m_open.reset();
     m_pictures.clear();
     m_displayRect = {};

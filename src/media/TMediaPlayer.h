@@ -136,6 +136,7 @@ private:
     void closeDevice();
     void applyVolume();
     void attachSurface();
+    void showSubtitles();
     void placeSurface();
     void buttonClicked(TMPBtnType button);
     void runButtonAction(TMPBtnType button);

@@ -1,6 +1,7 @@
 #include "TestClips.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -51,6 +52,17 @@ std::filesystem::path TestClips::quadrantVideoInRgb()
 std::filesystem::path TestClips::tone()
 {
     return make("tone.wav", words("-f lavfi -i sine=f=440:d=1"));
+}
+
+std::filesystem::path TestClips::blackFilmWithSubRip(const std::string& subRip)
+{
+    QFile file(m_folder.filePath("film.srt"));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(subRip.data(), static_cast<qint64>(subRip.size())) !=
+            static_cast<qint64>(subRip.size()))
+        throw std::runtime_error("cannot write film.srt");
+    return make("film.mp4", words("-f lavfi -i color=black:s=320x240:r=25:d=3 "
+                                  "-c:v libx264 -pix_fmt yuv420p -g 25"));
 }
 
 std::filesystem::path TestClips::make(const char* name, const QStringList& arguments)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace tarnview::media::test {
 
@@ -22,6 +23,9 @@ public:
     std::filesystem::path quadrantVideoInRgb();
     // 1 s of a 440 Hz tone, no video.
     std::filesystem::path tone();
+    // 3 s of black, 320x240 at 25 fps, H.264 in MP4, with a SubRip file of
+    // |subRip| beside it under the same base name.
+    std::filesystem::path blackFilmWithSubRip(const std::string& subRip);
 
 private:
     // The four colour inputs, and the filter that lays them out as pictures.

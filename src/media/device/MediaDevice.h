@@ -66,7 +66,8 @@ struct MediaTags {
     std::string album;
 };
 
-struct VideoFrame; // a decoded picture: media/device/VideoFrame.h
+struct VideoFrame;    // a decoded picture: media/device/VideoFrame.h
+class SubtitleSource; // media/device/SubtitleSource.h
 
 // Receives the pictures a device shows. Called on device threads; an
 // implementation only stores the frame and schedules a repaint.
@@ -163,6 +164,8 @@ public:
     virtual int subtitleTrack() const { return -1; }
     // -1 shows none.
     virtual void selectSubtitleTrack(int /*index*/) {}
+    // What the video surface draws over the picture; nullptr without subtitles.
+    virtual std::shared_ptr<SubtitleSource> subtitles() const { return nullptr; }
 };
 
 } // namespace tarnview::media

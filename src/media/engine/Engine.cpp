@@ -62,6 +62,10 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
         return *failure;
     if (auto failure = engine->showFirstPicture())
         return *failure;
+    // Before the workers start reading the same format context.
+    if (engine->m_video)
+        engine->m_subtitles = Subtitles::open(path, *engine->m_demuxer.file().format(),
+                                              engine->m_video->displaySize());
     engine->startWorkers();
     return std::unique_ptr<MediaDevice>(std::move(engine));
 }
@@ -168,6 +172,22 @@ VideoSize Engine::naturalSize() const
         return {};
     const VideoSize size = m_video->displaySize();
     return m_video->rotation() % 180 == 0 ? size : VideoSize{size.height, size.width};
+}
+
+std::vector<MediaTrack> Engine::subtitleTracks() const
+{
+    return m_subtitles ? m_subtitles->tracks() : std::vector<MediaTrack>{};
+}
+
+int Engine::subtitleTrack() const
+{
+    return m_subtitles ? m_subtitles->chosen() : -1;
+}
+
+void Engine::selectSubtitleTrack(int index)
+{
+    if (m_subtitles)
+        m_subtitles->choose(index);
 }
 
 Milliseconds Engine::position() const

@@ -11,6 +11,7 @@
 #include "media/engine/ShownFrame.h"
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
+#include "media/subtitles/Subtitles.h"
 
 #include <atomic>
 #include <memory>
@@ -56,6 +57,10 @@ public:
     std::vector<MediaTrack> audioTracks() const override { return m_audioTracks; }
     int audioTrack() const override { return m_audioTrack.load(); }
     void selectAudioTrack(int index) override;
+    std::vector<MediaTrack> subtitleTracks() const override;
+    int subtitleTrack() const override;
+    void selectSubtitleTrack(int index) override;
+    std::shared_ptr<SubtitleSource> subtitles() const override { return m_subtitles; }
 
     // For programs that drive the engine without a window (tests, benchmarks):
     // waits up to |timeout| until every command given has been carried out.
@@ -113,6 +118,7 @@ private:
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
     std::thread m_commandThread; // joined by ~Engine() before the workers end
+    std::shared_ptr<Subtitles> m_subtitles; // none without video or subtitle tracks
 };
 
 } // namespace tarnview::media

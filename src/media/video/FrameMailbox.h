@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/device/MediaDevice.h"
+#include "media/video/SubtitleOverlay.h"
 
 #include <QEvent>
 
@@ -47,6 +48,9 @@ public:
     void setForwarder(Forwarder forwarder, std::function<bool()> drawn = {});
     void clear();
 
+    // What the surface draws over the pictures.
+    SubtitleOverlay& subtitles() { return m_subtitles; }
+
 private:
     mutable std::mutex m_mutex;                  // leaf lock, besides Qt's posting
     std::shared_ptr<const VideoFrame> m_picture; // guarded by m_mutex
@@ -55,6 +59,7 @@ private:
     Forwarder m_forwarder;                       // guarded by m_mutex
     std::function<bool()> m_forwardedDrawn;      // guarded by m_mutex
     bool m_repaintPosted = false;                // guarded by m_mutex
+    SubtitleOverlay m_subtitles;
 };
 
 } // namespace tarnview::media

@@ -10,6 +10,7 @@
 #include <QGenericMatrix>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QPainter>
 #include <QVector3D>
 
 #include <cmath>
@@ -128,10 +129,12 @@ GlVideoSurface::GlVideoSurface(QWidget& parent, FrameMailbox& pictures,
       })
 {
     m_pictures.setReceiver(this);
+    m_pictures.subtitles().setSurface(this);
 }
 
 GlVideoSurface::~GlVideoSurface()
 {
+    m_pictures.subtitles().setSurface(nullptr);
     m_pictures.setReceiver(nullptr);
     releaseGl();
     // QOpenGLWidget's destructor destroys the context after this object is
@@ -222,8 +225,15 @@ void GlVideoSurface::paintGL()
     }
     if (m_current != m_uploaded)
         uploadCurrent();
-    if (m_uploaded)
-        draw(*m_uploaded);
+    if (!m_uploaded)
+        return;
+    draw(*m_uploaded);
+    const QRect area = pictureArea(shownShape(*m_uploaded), size());
+    if (const auto subtitles =
+            m_pictures.subtitles().over(*m_uploaded, area, devicePixelRatioF())) {
+        QPainter painter(this);
+        painter.drawImage(subtitles->at, subtitles->image);
+    }
 }
 
 // The layout in which frame goes to the GPU as decoded: nothing for a format

@@ -24,10 +24,12 @@ RasterVideoSurface::RasterVideoSurface(QWidget& parent, FrameMailbox& pictures)
     m_pictures.setForwarder(
         [this](std::shared_ptr<const VideoFrame> frame) { m_scaler.requestFrame(std::move(frame)); },
         [this] { return m_scaler.latestDrawn(); });
+    m_pictures.subtitles().setSurface(this);
 }
 
 RasterVideoSurface::~RasterVideoSurface()
 {
+    m_pictures.subtitles().setSurface(nullptr);
     m_pictures.setForwarder(nullptr);
 }
 
@@ -44,6 +46,7 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QRect area;
+    std::shared_ptr<const VideoFrame> shown;
     m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
         if (picture.image.isNull())
             return;
@@ -58,7 +61,13 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(area, picture.image);
         }
+        shown = picture.frame;
     });
+    // Outside the worker's lock: libass may take a while over a busy script.
+    const auto subtitles =
+        shown ? m_pictures.subtitles().over(*shown, area, devicePixelRatioF()) : std::nullopt;
+    if (subtitles)
+        painter.drawImage(subtitles->at, subtitles->image);
     // The bars beside or above and below the picture; all of it without one.
     const QRegion bars = QRegion(rect()).subtracted(area);
     for (const QRect& bar : bars)
