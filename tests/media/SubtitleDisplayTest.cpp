@@ -4,6 +4,7 @@
 
 #include "MediaPlayerFixture.h"
 #include "TestClips.h"
+#include "VideoOutputName.h"
 #include "media/video/VideoSurface.h"
 
 #include <QGuiApplication>
@@ -34,11 +35,6 @@ QRect brightArea(const QWidget& widget)
             if (qGray(pixels.pixel(x, y)) > 160)
                 area |= QRect(x, y, 1, 1);
     return area;
-}
-
-std::string outputName(const ::testing::TestParamInfo<VideoOutput>& info)
-{
-    return info.param == VideoOutput::OpenGl ? "OpenGl" : "Raster";
 }
 
 class SubtitleDisplayTest : public MediaPlayerFixture,

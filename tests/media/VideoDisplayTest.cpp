@@ -1,5 +1,6 @@
 #include "MediaPlayerFixture.h"
 #include "TestClips.h"
+#include "VideoOutputName.h"
 #include "TestPictures.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/FrameStatistics.h"
@@ -57,11 +58,6 @@ protected:
         return surface->findChild<QOpenGLWidget*>() != nullptr;
     }
 };
-
-std::string outputName(const ::testing::TestParamInfo<VideoOutput>& info)
-{
-    return info.param == VideoOutput::OpenGl ? "OpenGl" : "Raster";
-}
 
 // A video played into a display control on a real X server: the pixels on the
 // screen show it at its natural size, then stretched to a larger DisplayRect.

@@ -37,7 +37,7 @@ struct BitmapCase {
     int x, y, width, height; // where the bar lands in the area
 };
 
-const BitmapCase kCases[] = {
+const BitmapCase kBitmapCases[] = {
     {"natural size", {320, 240}, 100, 200, 120, 16},
     {"X 2", {640, 480}, 200, 400, 240, 32},
     {"full screen, stretched wider", {1440, 1080}, 450, 900, 540, 72},
@@ -45,7 +45,7 @@ const BitmapCase kCases[] = {
 
 TEST(SubtitleComposerTest, BitmapsScaleWithThePictureAndKeepTheirPaletteAndAlpha)
 {
-    for (const BitmapCase& c : kCases) {
+    for (const BitmapCase& c : kBitmapCases) {
         SCOPED_TRACE(c.name);
         const auto picture = composeBitmapEvent(bar(), c.area);
         ASSERT_TRUE(picture);

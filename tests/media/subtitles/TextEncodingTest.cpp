@@ -11,7 +11,7 @@ struct EncodingCase {
     std::string utf8;
 };
 
-const EncodingCase kCases[] = {
+const EncodingCase kEncodingCases[] = {
     {"ASCII", "Hello\n", "Hello\n"},
     {"UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9"},
     {"UTF-8 with a mark",
@@ -47,7 +47,7 @@ const EncodingCase kCases[] = {
 
 TEST(TextEncodingTest, GivesUtf8WhateverTheFileWasWrittenIn)
 {
-    for (const EncodingCase& c : kCases)
+    for (const EncodingCase& c : kEncodingCases)
         EXPECT_EQ(toUtf8(c.bytes), c.utf8) << c.name;
 }
 
