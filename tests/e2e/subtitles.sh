@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end under a window manager: subtitles show over the picture without
 # being asked for. A Matroska file with a default SubRip track shows its text
-# over the bottom of the picture, as does a .srt file beside an .mp4; the
-# same clip without either shows none.
+# over the bottom of the picture (v hides it, j turns tracks off and on), as
+# does a .srt file beside an .mp4; the same clip without either shows none.
 # Usage (under tests/with-xvfb.sh -w): subtitles.sh TARNVIEW
 set -euo pipefail
 tarnview=$1
@@ -46,6 +46,16 @@ ffmpeg -v error -y -i "$work/plain.mp4" -i "$work/events.srt" -map 0 -map 1 -c c
     -disposition:s:0 default "$work/film.mkv" || fail "ffmpeg could not make film.mkv"
 open_clip "$work/film.mkv" 320
 wait_until 20 has_text || fail "no subtitle text over the Matroska file's picture"
+# v hides and shows them; j goes through the tracks and "off".
+no_text() { ! has_text; }
+xdotool key --clearmodifiers v
+wait_until 5 no_text || fail "v did not hide the subtitles"
+xdotool key --clearmodifiers v
+wait_until 5 has_text || fail "a second v did not show the subtitles again"
+xdotool key --clearmodifiers j
+wait_until 5 no_text || fail "j past the only track did not turn the subtitles off"
+xdotool key --clearmodifiers j
+wait_until 5 has_text || fail "j did not come back to the track"
 quit_player
 
 mkdir "$work/beside"
