@@ -335,10 +335,12 @@ void Engine::seekNow(Milliseconds target)
     haltNow(false);
     Milliseconds place = clampedToLength(target);
     if (m_video) {
-        m_shown.show(m_positioner->frameAt(Microseconds{place},
-                                           [this] { return m_commands.seekWaiting(); }));
-        if (m_commands.seekWaiting())
+        m_shown.show(m_positioner->frameAt(Microseconds{place}, m_scrub));
+        if (m_commands.seekWaiting()) {
+            m_scrub.cutShort();
             return; // the picture on the way will do; the newer seek settles the rest
+        }
+        m_scrub.reached();
     } else {
         m_positioner->seekSound(Microseconds{place});
     }

@@ -8,6 +8,7 @@
 #include "media/engine/FrameCache.h"
 #include "media/engine/PlaybackWorkers.h"
 #include "media/engine/Positioner.h"
+#include "media/engine/ScrubPictures.h"
 #include "media/engine/ShownFrame.h"
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
@@ -25,7 +26,7 @@ namespace tarnview::media {
 // return at once (CommandQueue); the engine's command thread carries them out
 // in order: every command but play() first parks the workers
 // (PlaybackWorkers), then finds the place (Positioner). A seek that a newer
-// one overtakes stops at the latest picture it decoded.
+// one overtakes stops at the latest picture it decoded (ScrubPictures).
 class Engine final : public MediaDevice {
 public:
     static Result<std::unique_ptr<MediaDevice>>
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<SoundFeed> m_sound;
     ShownFrame m_shown{m_cache};
+    ScrubPictures m_scrub{m_commands, m_shown}; // the command thread's
     std::unique_ptr<Positioner> m_positioner;
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;

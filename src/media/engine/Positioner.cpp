@@ -1,6 +1,7 @@
 #include "media/engine/Positioner.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnview::media {
 
@@ -26,18 +27,17 @@ constexpr int kLookAheadFrames = 4;
 
 } // namespace
 
-Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video,
-                       SoundFeed* sound)
+Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound)
     : m_demuxer(demuxer), m_cache(cache), m_video(video), m_sound(sound)
 {
 }
 
-Positioner::FramePtr Positioner::frameAt(Microseconds time, const Overtaken& overtaken)
+Positioner::FramePtr Positioner::frameAt(Microseconds time, Watcher& watcher)
 {
     m_cache.setFocus(time);
     if (FramePtr frame = m_cache.frameAt(time))
         return frame;
-    return decodeTo(time, fullDecodeSpan(), overtaken);
+    return decodeTo(time, fullDecodeSpan(), &watcher);
 }
 
 Positioner::FramePtr Positioner::frameAfter(FramePtr current, int frames)
@@ -121,12 +121,12 @@ Microseconds Positioner::fullDecodeSpan() const
 // before the target are all decoded (and cached), earlier non-reference
 // frames may be left out. The decoder stands right after the frame returned.
 Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds fullDecodeSpan,
-                                          const Overtaken& overtaken)
+                                          Watcher* watcher)
 {
     if (!canDecodeForwardTo(target))
-        return decodeFromKeyframe(target, fullDecodeSpan, overtaken);
+        return decodeFromKeyframe(target, fullDecodeSpan, watcher);
     m_video->setTarget(target, target - fullDecodeSpan);
-    return decodeForwardTo(target, overtaken);
+    return decodeForwardTo(target, watcher);
 }
 
 // The demuxer's seek may land after the target, or (in transport and program
@@ -134,16 +134,15 @@ Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds full
 // none comes: what the decoder gives shows whether the seek worked, and if
 // not, a seek further back tries again, down to the start of the file.
 Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
-                                                    Microseconds fullDecodeSpan,
-                                                    const Overtaken& overtaken)
+                                                    Microseconds fullDecodeSpan, Watcher* watcher)
 {
     const MediaLength& length = m_demuxer.length();
     Microseconds back{};
     for (;;) {
         const bool atStart = seekDemuxer(m_demuxer.file().videoStream(), target - back);
         m_video->setTarget(target, target - fullDecodeSpan);
-        FramePtr frame = decodeForwardTo(target, overtaken);
-        if (atStart || (frame && (frame->time <= target || (overtaken && overtaken()))))
+        FramePtr frame = decodeForwardTo(target, watcher);
+        if (atStart || (frame && (frame->time <= target || (watcher && watcher->overtaken()))))
             return frame;
         if (length.exact())
             target = std::min(target, length.value()); // the seek went past the end
@@ -153,17 +152,22 @@ Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
 
 // Once overtaken, stops after the first frame it decoded, so that seeks in
 // quick succession each bring a new picture and decoding still advances.
-Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, const Overtaken& overtaken)
+// A frame is reported passed once the next one is known to come before the
+// target as well, so that the picture looked for is never among them.
+Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, Watcher* watcher)
 {
     FramePtr best = m_video->previous();
+    bool keyframe = !best; // the decoder was flushed: its first frame starts over
     for (bool decodedOne = false;; decodedOne = true) {
-        if (decodedOne && overtaken && overtaken())
+        if (decodedOne && watcher && watcher->overtaken())
             break;
         const auto next = m_video->peek([this] { return m_demuxer.videoPacketNow(); });
         if (next.status != VideoDecoder::Status::Frame)
             break;
         if (next.frame->time > target && best)
             break;
+        if (decodedOne && watcher)
+            watcher->passed(best, std::exchange(keyframe, false));
         best = m_video->take();
     }
     return best;

@@ -5,7 +5,6 @@
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
 
-#include <functional>
 #include <optional>
 
 namespace tarnview::media {
@@ -19,16 +18,27 @@ namespace tarnview::media {
 class Positioner {
 public:
     using FramePtr = std::shared_ptr<const VideoFrame>;
-    // True when the picture being looked for is no longer wanted (a newer
-    // target has come): decoding may stop at the latest picture decoded.
-    using Overtaken = std::function<bool()>;
+
+    // Follows a seek's decoding toward its target.
+    class Watcher {
+    public:
+        // True when the picture being looked for is no longer wanted (a newer
+        // target has come): decoding may stop at the latest picture decoded.
+        virtual bool overtaken() = 0;
+        // |frame| was decoded on the way and is not the one looked for;
+        // |keyframe| when decoding started over from it.
+        virtual void passed(const FramePtr& frame, bool keyframe) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
 
     // |video| and |sound| are null for a stream the device does not play.
     Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound);
 
-    // The picture on screen at |time|; once |overtaken|, the latest picture
+    // The picture on screen at |time|; once overtaken, the latest picture
     // decoded toward it (at least one more than the decoder stood at).
-    FramePtr frameAt(Microseconds time, const Overtaken& overtaken);
+    FramePtr frameAt(Microseconds time, Watcher& watcher);
     // The picture |frames| frames from |current|: frame by frame, or by the
     // frame rate for a long step. Null when there is none.
     FramePtr frameAfter(FramePtr current, int frames);
@@ -51,11 +61,10 @@ public:
 
 private:
     Microseconds fullDecodeSpan() const;
-    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan,
-                      const Overtaken& overtaken = {});
+    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan, Watcher* watcher = nullptr);
     FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan,
-                                const Overtaken& overtaken = {});
-    FramePtr decodeForwardTo(Microseconds target, const Overtaken& overtaken = {});
+                                Watcher* watcher = nullptr);
+    FramePtr decodeForwardTo(Microseconds target, Watcher* watcher = nullptr);
     bool canDecodeForwardTo(Microseconds target) const;
     bool seekDemuxer(const AVStream* stream, Microseconds target);
     FramePtr stepForwardFrom(const FramePtr& current);

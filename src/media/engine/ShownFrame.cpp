@@ -7,6 +7,16 @@ void ShownFrame::show(const FramePtr& frame)
     if (!frame)
         return;
     m_cache.setFocus(frame->time);
+    hand(frame);
+}
+
+void ShownFrame::showPassing(const FramePtr& frame)
+{
+    hand(frame);
+}
+
+void ShownFrame::hand(const FramePtr& frame)
+{
     std::lock_guard lock(m_mutex);
     m_frame = frame;
     if (m_sink)

@@ -19,6 +19,9 @@ public:
     explicit ShownFrame(FrameCache& cache) : m_cache(cache) {}
 
     void show(const FramePtr& frame);
+    // A picture passed on the way to a seek's target: the cache keeps its
+    // focus on the target.
+    void showPassing(const FramePtr& frame);
     FramePtr get() const;
     // A new sink gets the current picture at once.
     void setSink(VideoSink* sink);
@@ -28,8 +31,10 @@ public:
     void dropped();
 
 private:
+    void hand(const FramePtr& frame);
+
     FrameCache& m_cache;
-    mutable std::mutex m_mutex; // leaf lock
+    mutable std::mutex m_mutex;  // leaf lock
     VideoSink* m_sink = nullptr; // guarded by m_mutex
     FramePtr m_frame;            // guarded by m_mutex
 };

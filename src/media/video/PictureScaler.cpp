@@ -105,21 +105,24 @@ void PictureScaler::run(std::stop_token stop)
     }
 }
 
-// Converts while holding the picture, so that a paint meanwhile waits for
-// the new picture rather than drawing a half-written one.
+// Converts into the worker's own image, then swaps it with the picture, so
+// that a paint meanwhile draws the picture before and never waits for a
+// conversion (at 4K on a busy machine, a good part of a second).
 bool PictureScaler::convertIntoPicture(const Request& request)
 {
+    const bool converted = convert(request);
     std::shared_ptr<const VideoFrame> replaced;
     const std::lock_guard lock(m_pictureMutex);
     if (!m_pictureDrawn && m_pictureFrame != request.frame)
         FrameStatistics::frameDropped(); // never reached the screen
-    if (!convert(request)) {
+    if (!converted) {
         m_picture = QImage();
         replaced = std::exchange(m_pictureFrame, nullptr);
         return false;
     }
     if (m_pictureFrame != request.frame)
         m_pictureDrawn = false; // a new frame, not the same one at another size
+    m_picture.swap(m_next);
     replaced = std::exchange(m_pictureFrame, request.frame);
     return true;
 }
@@ -133,10 +136,10 @@ bool PictureScaler::convert(const Request& request)
         asShown ? pictureArea(shownShape(*request.frame), request.size).size() : request.size;
     if (size.isEmpty())
         return false;
-    fit(m_picture, size, m_format);
+    fit(m_next, size, m_format);
     if (rotation == 0) {
-        return m_converter.convert(picture, size, m_picture.bits(),
-                                   static_cast<int>(m_picture.bytesPerLine()));
+        return m_converter.convert(picture, size, m_next.bits(),
+                                   static_cast<int>(m_next.bytesPerLine()));
     }
     const QSize upright = turnsSideways(rotation) ? size.transposed() : size;
     fit(m_unrotated, upright, m_format);
@@ -144,8 +147,8 @@ bool PictureScaler::convert(const Request& request)
                              static_cast<int>(m_unrotated.bytesPerLine())))
         return false;
     // Qt turns clockwise: y grows downwards.
-    QPainter painter(&m_picture);
-    painter.translate(m_picture.width() / 2.0, m_picture.height() / 2.0);
+    QPainter painter(&m_next);
+    painter.translate(m_next.width() / 2.0, m_next.height() / 2.0);
     painter.rotate(rotation);
     painter.drawImage(QPointF(-upright.width() / 2.0, -upright.height() / 2.0), m_unrotated);
     return true;

@@ -22,9 +22,9 @@ struct VideoFrame;
 // Converts and scales decoded pictures to packed RGB images with libswscale on
 // a thread of its own, so that the thread that draws only copies the result.
 // The latest request wins: one still waiting when another comes is dropped.
-// One image holds the result: a paint waits while the worker writes it, which
-// takes a few milliseconds, and a second image the size of the picture is
-// not kept.
+// Two images the size of the picture: the worker writes the next while the
+// drawing thread draws the finished one, so that drawing never waits for a
+// conversion.
 class PictureScaler {
 public:
     enum class Presentation {
@@ -100,6 +100,7 @@ private:
 
     // The worker's own.
     FrameConverter m_converter;
+    QImage m_next; // being written; the picture before once swapped
     QImage m_unrotated;
 
     std::jthread m_worker; // declared last: stopped and joined first

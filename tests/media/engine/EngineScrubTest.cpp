@@ -99,6 +99,30 @@ TEST_F(EngineScrubTest, ANewerTargetCutsTheDecodingTowardAnOlderOneShort)
     EXPECT_LT(framesDecoded(*m_device) - decodedBefore, 200u);
 }
 
+TEST_F(EngineScrubTest, ASeekAfterOneCutShortShowsItsKeyframeBeforeItsTarget)
+{
+    m_sink.forget();
+    const std::uint64_t decodedBefore = framesDecoded(*m_device);
+    m_device->seek(9990ms);
+    const auto deadline = SteadyClock::now() + 60s;
+    while (framesDecoded(*m_device) - decodedBefore < 100 && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(1ms); // the decoder is past the next target
+    m_device->seek(1810ms);
+    settle(*m_device);
+
+    // The first seek stops at a picture on its way; the second decodes again
+    // from the keyframe, which shows before the decoding goes on to the
+    // target's frame, and whatever else shows meanwhile lies between.
+    const std::vector<int64_t> shown = m_sink.shownTimes();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_GE(shown[0], 4'000'000);
+    EXPECT_LT(shown[0], 9'960'000);
+    EXPECT_EQ(shown[1], 0);
+    EXPECT_EQ(shown.back(), 1'800'000);
+    EXPECT_TRUE(std::is_sorted(shown.begin() + 1, shown.end()));
+    EXPECT_EQ(m_device->position(), 1810ms);
+}
+
 TEST_F(EngineScrubTest, PlayRightAfterASeekStartsAtTheTarget)
 {
     m_sink.forget();
