@@ -10,6 +10,8 @@
 set -euo pipefail
 
 tarnview=$1
+# playerctl converts file names by the locale: a file name with "ä" needs UTF-8.
+export LC_ALL=C.UTF-8
 fake_screen_saver=$2
 output=$3
 mkdir -p "$output"
