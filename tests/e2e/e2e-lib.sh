@@ -58,3 +58,13 @@ geometry_of() {
     WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
     HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
 }
+
+# Presses keys once the window has the keyboard, as a user's typing reaches
+# only the active window: press WINDOW KEY...
+press() {
+    local window=$1
+    shift
+    is_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]; }
+    wait_until 10 is_active "$window" || fail "window $window never had the keyboard for $*"
+    xdotool key --clearmodifiers "$@"
+}

@@ -45,7 +45,7 @@ find_full_screen_window() {
 # By a double click on the picture, or by the key given.
 enter_full_screen() {
     if (($#)); then
-        xdotool key --clearmodifiers "$1"
+        press "$main" "$1"
     else
         xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
     fi
@@ -81,11 +81,11 @@ back_in_main_window "Alt+F4"
 
 # The keys users of other players try: f and F11 go both ways, Esc comes back.
 enter_full_screen f
-xdotool key --clearmodifiers Escape
+press "$full" Escape
 back_in_main_window "Esc"
 
 enter_full_screen F11
-xdotool key --clearmodifiers f
+press "$full" f
 back_in_main_window "f"
 
 kill -TERM "$player"

@@ -70,11 +70,11 @@ wait_until 20 pitch_near 440 || fail "the default (English, 440 Hz) track did no
 wait_until 5 level_above 50 || fail "the sound was too low at full volume: $LEVEL"
 full=$LEVEL
 
-xdotool key --window "$main_window" numbersign
+press "$main_window" numbersign
 wait_until 5 pitch_near 880 || fail "# did not switch to the Japanese (880 Hz) track: $PITCH Hz"
 
 # 80 % gives (0.8)^3 of the full amplitude, about half.
-xdotool key --window "$main_window" 9 9 9 9
+press "$main_window" 9 9 9 9
 wait_until 5 level_below $((full * 70 / 100)) || fail "9 did not lower the sound: $LEVEL of $full"
 lowered=$LEVEL
 
@@ -89,7 +89,7 @@ wait_until 5 level_below $((full * 25 / 100)) || fail "MPRIS Volume 0.5 did not 
 [[ "$(volume)" == 0.5 ]] || fail "Volume reads $(volume) after setting 0.5"
 
 # The next start keeps the volume.
-xdotool key --window "$main_window" ctrl+q
+press "$main_window" ctrl+q
 wait_until 10 eval '! kill -0 "$player" 2>/dev/null' || fail "Ctrl+Q did not close the player"
 wait "$player" || fail "the player ended with status $? after Ctrl+Q"
 player=

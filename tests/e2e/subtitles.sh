@@ -48,13 +48,13 @@ open_clip "$work/film.mkv" 320
 wait_until 20 has_text || fail "no subtitle text over the Matroska file's picture"
 # v hides and shows them; j goes through the tracks and "off".
 no_text() { ! has_text; }
-xdotool key --clearmodifiers v
+press "$main" v
 wait_until 5 no_text || fail "v did not hide the subtitles"
-xdotool key --clearmodifiers v
+press "$main" v
 wait_until 5 has_text || fail "a second v did not show the subtitles again"
-xdotool key --clearmodifiers j
+press "$main" j
 wait_until 5 no_text || fail "j past the only track did not turn the subtitles off"
-xdotool key --clearmodifiers j
+press "$main" j
 wait_until 5 has_text || fail "j did not come back to the track"
 quit_player
 

@@ -148,9 +148,22 @@ mpris play
 
 # Slow motion (Speed > Slow from the context menu) is a quarter of the speed.
 main_window=$(xdotool search --onlyvisible --pid "$player" | head -n 1)
-xdotool key --window "$main_window" Menu s s
+windows_shown() {
+    xdotool search --onlyvisible --pid "$player" | wc -l
+}
+# Chooses Speed > Slow (s) or Normal (n), typing into each menu once it shows.
+speed() {
+    local before
+    before=$(windows_shown)
+    xdotool key --window "$main_window" Menu
+    eventually "(( \$(windows_shown) > $before ))" || fail "no context menu"
+    xdotool key s
+    eventually "(( \$(windows_shown) > $before + 1 ))" || fail "no Speed menu"
+    xdotool key "$1"
+}
+speed s
 eventually '[[ "$(property Rate)" == 0.25 ]]' || fail "Rate $(property Rate) in slow motion"
-xdotool key --window "$main_window" Menu s n
+speed n
 eventually '[[ "$(property Rate)" == 1 ]]' || fail "Rate $(property Rate) back at normal speed"
 
 # Played to the end, the last frame and the place stay: desktops are told
