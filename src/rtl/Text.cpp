@@ -17,7 +17,7 @@ struct DecodedCharacter {
 };
 
 // Decodes one well-formed UTF-8 sequence at text[at]; nullopt for anything else.
-std::optional<DecodedCharacter> decodeUtf8(const std::string& text, std::size_t at)
+std::optional<DecodedCharacter> decodeUtf8(std::string_view text, std::size_t at)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = 0;
@@ -49,25 +49,6 @@ std::optional<DecodedCharacter> decodeUtf8(const std::string& text, std::size_t 
         (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return std::nullopt;
     return DecodedCharacter{codePoint, length};
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The case table of the C.UTF-8 locale, which glibc always has, so that the
@@ -103,8 +84,38 @@ std::string AnsiLowerCase(const std::string& text)
             continue;
         }
         const auto lower = caseTable.tolower(static_cast<wchar_t>(character->codePoint));
-        appendUtf8(out, static_cast<char32_t>(lower));
+        AppendUtf8(out, static_cast<char32_t>(lower));
         at += character->length;
     }
     return out;
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto character = decodeUtf8(bytes, at);
+        if (!character)
+            return false;
+        at += character->length;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }

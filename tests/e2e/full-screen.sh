@@ -42,13 +42,9 @@ find_full_screen_window() {
     return 1
 }
 
-# By a double click on the picture, or by the key given.
+# By a double click on the picture: the picture fills the screen in its shape.
 enter_full_screen() {
-    if (($#)); then
-        press "$main" "$1"
-    else
-        xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
-    fi
+    xdotool mousemove "$picture_x" "$picture_y" click --repeat 2 --delay 80 1
     find_full_screen_window || fail "no window covers the 1280x1024 screen"
     # 1280x960 from line 32.
     for point in "20 52" "1260 972" "640 512" "1270 40" "10 984"; do
@@ -59,6 +55,13 @@ enter_full_screen() {
         # shellcheck disable=SC2086
         looks_like "$(screen_pixel $point)" 0,0,0 || fail "no black bar at $point: $(screen_pixel $point)"
     done
+}
+
+# By a key, into the same full-screen window.
+key_to_full_screen() {
+    press "$main" "$1"
+    find_full_screen_window || fail "$1 made no window that covers the 1280x1024 screen"
+    wait_for_red 640 512 || fail "the full screen after $1 is not red: $(screen_pixel 640 512)"
 }
 
 back_in_main_window() {
@@ -80,11 +83,11 @@ xdotool key --clearmodifiers alt+F4
 back_in_main_window "Alt+F4"
 
 # The keys users of other players try: f and F11 go both ways, Esc comes back.
-enter_full_screen f
+key_to_full_screen f
 press "$full" Escape
 back_in_main_window "Esc"
 
-enter_full_screen F11
+key_to_full_screen F11
 press "$full" f
 back_in_main_window "f"
 

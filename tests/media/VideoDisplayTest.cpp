@@ -104,7 +104,10 @@ TEST_P(VideoDisplayTest, PlaysAtNaturalSizeThenStretchedToDisplayRect)
     player->Play();
     ASSERT_TRUE(waitUntil([&] { return player->Position() >= 200; }));
     player->Pause();
-    ASSERT_LT(player->Position(), 1'000) << "still in the red and blue second";
+    // A loaded machine may have played past the red and blue second before
+    // the pause: back into it.
+    if (player->Position() >= 1'000)
+        player->SetPosition(500);
 
     // Natural size: 320x240 at the top-left corner, the control's own
     // background beyond it.

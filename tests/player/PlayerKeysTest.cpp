@@ -9,7 +9,7 @@
 #include "ui/TPanel.h"
 #include "ui/TTrackBar.h"
 
-#include "../media/TestClips.h"
+#include "PlayerForms.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@
 namespace {
 
 using tarnview::media::MediaTrack;
-using tarnview::media::test::TestClips;
 
 struct KeyCase {
     unsigned short key;
@@ -80,27 +79,8 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(TrackText("Subtitles", 3, tracks), "Subtitles off");
 }
 
-class PlayerKeysWindows : public ::testing::Test {
+class PlayerKeysWindows : public PlayerForms {
 protected:
-    void TearDown() override
-    {
-        delete Form2;
-        delete AscMain;
-        delete Form1;
-        Form1 = nullptr;
-        AscMain = nullptr;
-        Form2 = nullptr;
-    }
-
-    void start(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), "tarnview");
-        SetCommandLine(std::move(arguments));
-        Application->CreateForm(Form1);
-        Application->CreateForm(AscMain);
-        Application->CreateForm(Form2);
-    }
-
     static void storeNumber(const std::string& name, std::uint32_t number)
     {
         TRegistry registry;
@@ -123,8 +103,6 @@ protected:
         QWidget* focus = window->focusWidget();
         QTest::keyClick(focus ? focus : window, key, modifiers);
     }
-
-    TestClips m_clips;
 };
 
 TEST_F(PlayerKeysWindows, VolumeAndMuteLastAcrossStartsAndDamageMeansFull)

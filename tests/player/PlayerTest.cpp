@@ -15,6 +15,7 @@
 #include "ui/TTrackBar.h"
 
 #include "../media/TestClips.h"
+#include "PlayerForms.h"
 
 #include <gtest/gtest.h>
 
@@ -59,28 +60,8 @@ TEST(ModeNames, SevenTextsAndNoneOutside)
 
 // Creates the player's forms as the entry point does, for one command line,
 // and takes them down again at the end of the test.
-class PlayerWindows : public ::testing::Test {
+class PlayerWindows : public PlayerForms {
 protected:
-    void TearDown() override
-    {
-        delete Form2;
-        delete AscMain;
-        delete Form1;
-        Form1 = nullptr;
-        AscMain = nullptr;
-        Form2 = nullptr;
-    }
-
-    void start(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), "tarnview");
-        SetCommandLine(std::move(arguments));
-        Application->SetTitle("Tarnview");
-        Application->CreateForm(Form1);
-        Application->CreateForm(AscMain);
-        Application->CreateForm(Form2);
-    }
-
     static void storeOpenDir(const std::string& folder)
     {
         TRegistry registry;
@@ -89,8 +70,6 @@ protected:
         registry.OpenKey("Startup", true);
         registry.WriteString("Open Dir", folder);
     }
-
-    TestClips m_clips;
 };
 
 struct Bounds {

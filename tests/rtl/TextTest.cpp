@@ -41,6 +41,35 @@ TEST(Text, AnsiLowerCaseHandlesUtf8)
         EXPECT_EQ(AnsiLowerCase(c.in), c.out) << c.in;
 }
 
+TEST(Text, IsUtf8AcceptsOnlyWellFormedText)
+{
+    const struct {
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"ä 日本 \xf0\x9f\x8e\xac", true},
+        {"caf\xe9", false},             // Latin-1
+        {"\xc0\x80", false},             // an overlong NUL
+        {"\xed\xa0\x80", false},         // a surrogate
+        {"\xf4\x90\x80\x80", false},     // past U+10FFFF
+        {"cut \xe2\x82", false},          // cut short
+        {"\x80 alone", false},            // a continuation byte first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(Text, AppendUtf8WritesEachLength)
+{
+    std::string text;
+    for (const char32_t code : {U'A', U'é', U'日', U'\U0001F3AC'})
+        AppendUtf8(text, code);
+    EXPECT_EQ(text, "Aé日\xf0\x9f\x8e\xac");
+    EXPECT_TRUE(IsUtf8(text));
+}
+
 TEST(CommandLine, CountsArgumentsAfterTheProgram)
 {
     SetCommandLine({"tarnview", "/My Movies/a", "b.avi"});

@@ -111,40 +111,17 @@ uint8_t dataByte(ByteReader& reader)
     return value;
 }
 
-bool isUtf8(std::span<const uint8_t> bytes)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        const uint8_t lead = bytes[i];
-        const std::size_t length = lead < 0x80    ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC2 ? 2
-                                                  : 0;
-        if (length == 0 || i + length > bytes.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
 
 // The file format leaves text's encoding open: UTF-8 where the bytes are
 // valid UTF-8, otherwise Latin-1, as older sequencers wrote it.
 std::string textOf(std::span<const uint8_t> bytes)
 {
-    if (isUtf8(bytes))
-        return Trim(std::string(bytes.begin(), bytes.end()));
+    const std::string raw(bytes.begin(), bytes.end());
+    if (IsUtf8(raw))
+        return Trim(raw);
     std::string text;
-    for (const uint8_t byte : bytes) {
-        if (byte < 0x80) {
-            text += static_cast<char>(byte);
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
+    for (const uint8_t byte : bytes)
+        AppendUtf8(text, byte);
     return Trim(text);
 }
 

@@ -1,30 +1,13 @@
 #include "media/subtitles/TextEncoding.h"
 
+#include "rtl/Text.h"
+
 #include <array>
 #include <cstdint>
 
 namespace tarnview::media {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -53,54 +36,16 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian)
         if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
             const char32_t low = unitAt(i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
+        AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
     }
     return out;
 }
 
-bool isUtf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        int more = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead < 0xE0) {
-            more = 1;
-            least = 0x80;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            more = 2;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            more = 3;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(more) >= bytes.size())
-            return false;
-        char32_t code = lead & (0x3F >> more);
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
-            return false;
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
-}
 
 // 0x80 to 0x9F of Windows-1252; the rest of its upper half is Latin-1.
 constexpr std::array<char16_t, 32> kWindows1252High = {
@@ -159,13 +104,13 @@ std::string toUtf8(std::string_view bytes)
         return fromUtf16(bytes.substr(2), false);
     if (startsWith(bytes, {0xFE, 0xFF}))
         return fromUtf16(bytes.substr(2), true);
-    if (isUtf8(bytes))
+    if (IsUtf8(bytes))
         return std::string(bytes);
     const auto decode = looksCyrillic(bytes) ? fromWindows1251 : fromWindows1252;
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char c : bytes)
-        appendUtf8(out, decode(static_cast<unsigned char>(c)));
+        AppendUtf8(out, decode(static_cast<unsigned char>(c)));
     return out;
 }
 
