@@ -12,7 +12,7 @@ from .channel import NotTaken
 GOALS = {"seek50_ms": 0.1, "backstep_ms": 0.1, "step_ms": 0.25, "seekbar_ms": 0.3,
          "seek50_ms_mpg": 0.25, "backstep_ms_mpg": 0.25, "step_ms_mpg": 0.25,
          "seek50_ms_ts": 0.25, "backstep_ms_ts": 0.25, "step_ms_ts": 0.25,
-         "backstep_ms_4k": 0.1, "scrub_ms": 0.7}
+         "backstep_ms_4k": 0.1, "scrub_ms": 0.7, "seekplay_ms": 0.5}
 
 
 @dataclass(frozen=True)
