@@ -5,29 +5,12 @@
 # switches to the other; "9" and the mouse wheel over the picture change the
 # volume; MPRIS Volume 0.5 lowers the sound, and the next start reads 0.5 back.
 # Usage (under dbus-run-session and tests/with-xvfb.sh -w):
-#   sound-and-tracks.sh TARNVIEW OUTPUT_FOLDER
+#   sound-and-tracks.sh TARNVIEW
 set -euo pipefail
 
 tarnview=$1
-output=$2
-mkdir -p "$output"
 here=$(dirname "$0")
-source "$here/../private-home.sh"
-work=$(mktemp -d)
-private_home "$work/home"
-player=
-cleanup() {
-    local status=$?
-    if [[ -n "$player" ]]; then
-        kill "$player" 2>/dev/null
-        wait "$player" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-
-source "$here/e2e-lib.sh"
+source "$here/lib.sh"
 
 rate=48000
 # Tones of one level on both tracks: 440 Hz in English (the default), 880 Hz
