@@ -6,6 +6,9 @@
 // code stays checked:
 // - av_malloc, av_frame_new_side_data_from_buf: a frame thread allocates a
 //   picture's buffers and side data, which the engine reads and frees later.
+// - av_buffer_unref: the last reference to a packet or picture, counted with
+//   an atomic, is dropped by whichever thread holds it then, often a frame
+//   thread freeing what the engine's thread wrote.
 // - libavcodec's own calls: the decoders' tables, written by a frame or slice
 //   thread and freed by a flush, and the frame threads' locks at close. The
 //   functions that make these calls are not exported, so no name finer than
@@ -22,6 +25,7 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "race:av_malloc\n"
            "race:av_frame_new_side_data_from_buf\n"
+           "race:av_buffer_unref\n"
            "called_from_lib:libavcodec.so\n"
            "deadlock:avpriv_slicethread_execute\n"
            "mutex:libavutil.so\n"

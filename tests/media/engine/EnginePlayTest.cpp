@@ -78,6 +78,7 @@ TEST(EnginePlayTest, WaitsForThePictureToReachTheScreenBeforeTheClockRuns)
         ASSERT_TRUE(device);
         device->setVideoSink(&sink);
         device->seek(500ms);
+        settle(*device); // the seek's picture given, as a shown window has it
         sink.setOnScreen(false);
         const auto played = SteadyClock::now();
         device->play();
