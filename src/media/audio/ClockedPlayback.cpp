@@ -32,6 +32,32 @@ AudioOutput::Opener ClockedPlayback::outputFor(DeviceOptions options)
     };
 }
 
+void ClockedPlayback::openOutput(const AudioOutput::Opener& open, AudioRing& ring)
+{
+    m_opener = std::jthread([this, open, &ring] {
+        std::unique_ptr<AudioOutput> output = open(ring, m_clock);
+        std::lock_guard lock(m_outputMutex);
+        m_output = std::move(output);
+        if (m_output && m_volume)
+            m_output->setVolume(*m_volume);
+    });
+}
+
+void ClockedPlayback::setVolume(Volume volume)
+{
+    std::lock_guard lock(m_outputMutex);
+    m_volume = volume;
+    if (m_output)
+        m_output->setVolume(volume);
+}
+
+void ClockedPlayback::pauseOutput()
+{
+    std::lock_guard lock(m_outputMutex);
+    if (m_output)
+        m_output->pause();
+}
+
 Milliseconds ClockedPlayback::position() const
 {
     if (m_playing.load())
@@ -51,8 +77,13 @@ void ClockedPlayback::start(PlaybackClock::Microseconds from, unsigned streams,
             m_clock.hold(*holdUntil);
         m_playing = true;
     }
-    if (m_output)
-        m_output->start();
+    if (m_opener.joinable())
+        m_opener.join();
+    {
+        std::lock_guard lock(m_outputMutex);
+        if (m_output)
+            m_output->start();
+    }
     m_gate.open();
 }
 
@@ -67,8 +98,7 @@ bool ClockedPlayback::stop()
             m_playing = false;
         }
     }
-    if (m_output)
-        m_output->pause();
+    pauseOutput();
     return wasPlaying;
 }
 
@@ -94,8 +124,7 @@ void ClockedPlayback::shutdown(const std::function<void()>& wakeWorkers)
     for (auto& worker : m_workers)
         worker.join();
     m_workers.clear();
-    if (m_output)
-        m_output->pause();
+    pauseOutput();
 }
 
 void ClockedPlayback::finishStream(unsigned stream)
@@ -128,8 +157,7 @@ void ClockedPlayback::fail(MediaError error)
 void ClockedPlayback::parkFromWorker()
 {
     m_gate.closeFromWorker();
-    if (m_output)
-        m_output->pause();
+    pauseOutput();
 }
 
 } // namespace tarnview::media

@@ -33,13 +33,12 @@ public:
 
     // The output that DeviceOptions ask for, made once the device has its ring.
     static AudioOutput::Opener outputFor(DeviceOptions options);
-    void setOutput(std::unique_ptr<AudioOutput> output) { m_output = std::move(output); }
-    // Any thread, once the output is set.
-    void setVolume(Volume volume)
-    {
-        if (m_output)
-            m_output->setVolume(volume);
-    }
+    // Controlling thread, once. Opens the output for |ring| on a thread of its
+    // own: a sound server or an ALSA probe can take a tenth of a second, which
+    // the first picture need not wait for. start() waits for it.
+    void openOutput(const AudioOutput::Opener& open, AudioRing& ring);
+    // Any thread; kept for an output still opening.
+    void setVolume(Volume volume);
 
     PlaybackClock& clock() { return m_clock; }
     const PlaybackClock& clock() const { return m_clock; }
@@ -74,13 +73,17 @@ public:
 private:
     // After playing stopped on a worker: nothing more is taken or played.
     void parkFromWorker();
+    // Any thread: the output, if open, stops taking samples.
+    void pauseOutput();
 
     const MediaDevice& m_device;
     DeviceListener& m_listener;
     const std::filesystem::path m_path;
     PlaybackClock m_clock;
     ThreadGate m_gate;
-    std::unique_ptr<AudioOutput> m_output; // none when the caller's opener made none
+    std::mutex m_outputMutex;               // guards the two below
+    std::unique_ptr<AudioOutput> m_output;  // none while opening, or when the opener made none
+    std::optional<Volume> m_volume;         // the last one asked for
 
     std::atomic<bool> m_playing = false;
     std::atomic<int64_t> m_place = 0; // milliseconds; see place()
@@ -90,6 +93,7 @@ private:
     unsigned m_finished = 0; // guarded by m_endMutex: those played to their end
 
     // Last: started once everything above exists, joined first.
+    std::jthread m_opener;
     std::vector<std::jthread> m_workers;
 };
 

@@ -9,6 +9,11 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioRing& ring, PlaybackCl
     // SDL would otherwise take SIGINT and SIGTERM for its own quit event, which
     // nobody reads here: the player handles these signals itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL keeps an error text per thread and frees it only on threads it made:
+    // devices open their output on a short-lived thread of their own.
+    struct ThreadDataFreed {
+        ~ThreadDataFreed() { SDL_TLSCleanup(); }
+    } freedOnReturn;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(ring, clock));

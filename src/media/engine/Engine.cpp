@@ -97,7 +97,7 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
         } else {
             m_sound = std::make_unique<SoundFeed>(
                 std::move(std::get<std::unique_ptr<AudioDecoder>>(audio)), m_demuxer);
-            m_playback.setOutput(openOutput(m_sound->ring(), m_playback.clock()));
+            m_playback.openOutput(openOutput, m_sound->ring());
         }
     }
     if (videoFailure && !m_sound)

@@ -111,7 +111,7 @@ Sequencer::Sequencer(const std::filesystem::path& path, DeviceListener& listener
              static_cast<std::size_t>(frameAt(kRingLength))),
       m_playback(*this, listener, path)
 {
-    m_playback.setOutput(openOutput(m_ring, m_playback.clock()));
+    m_playback.openOutput(openOutput, m_ring);
     m_playback.startWorker([this] { renderStep(); });
     parkRenderer();
     moveTo(0us);

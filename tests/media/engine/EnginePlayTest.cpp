@@ -239,26 +239,20 @@ TEST(EnginePlayTest, SoundAfterAGapComesBackWithItsPicture)
              "aselect='lt(t,1)+gte(t,2)'", "-c:v", "libx264", "-g", "25", "-c:a", c.soundCodec});
         RecordingListener listener;
         RecordingSink sink;
-        ListeningOutput* output = nullptr;
-        auto opened = Engine::open(path, listener, [&](AudioRing& ring, PlaybackClock& clock) {
-            auto made = std::make_unique<ListeningOutput>(ring, clock);
-            output = made.get();
-            return made;
-        });
-        auto* device = std::get_if<std::unique_ptr<MediaDevice>>(&opened);
-        ASSERT_TRUE(device && output);
-        (*device)->setVideoSink(&sink);
-        (*device)->seek(500ms);
-        (*device)->play();
+        ListenedDevice listened = openListenedOrFail(path, listener);
+        ASSERT_TRUE(listened.device);
+        listened.device->setVideoSink(&sink);
+        listened.device->seek(500ms);
+        listened.device->play();
         // Drained in real time, a period at a time, until the tone is heard
         // again after the gap; the clock then reads where that period starts.
         bool heardBeforeTheGap = false;
         int silentPeriods = 0;
         std::optional<Milliseconds> soundBack;
         for (int period = 0; period < 300 && !soundBack; ++period) {
-            const bool audible = output->listen(kPeriodFrames) > kAudible;
+            const bool audible = listened.output().listen(kPeriodFrames) > kAudible;
             if (audible && heardBeforeTheGap && silentPeriods >= kGapPeriods)
-                soundBack = (*device)->position();
+                soundBack = listened.device->position();
             heardBeforeTheGap |= audible;
             silentPeriods = audible ? 0 : silentPeriods + 1;
             std::this_thread::sleep_for(10ms);
@@ -269,7 +263,7 @@ TEST(EnginePlayTest, SoundAfterAGapComesBackWithItsPicture)
         // The picture while that period sounds.
         EXPECT_NEAR(sink.shownTime(), 2'000'000, 40'000);
         EXPECT_TRUE(listener.failures().empty());
-        (*device)->setVideoSink(nullptr);
+        listened.device->setVideoSink(nullptr);
     }
 }
 

@@ -60,10 +60,10 @@ std::optional<Milliseconds>
 listenUntil(const ListenedDevice& listened,
             const std::function<bool(double energy, double pitch)>& heard)
 {
-    const auto period = static_cast<std::size_t>(listened.output->sampleRate() / 100);
+    const auto period = static_cast<std::size_t>(listened.output().sampleRate() / 100);
     for (int i = 0; i < 1000; ++i) {
-        const double energy = listened.output->listen(period);
-        if (heard(energy, listened.output->pitch()))
+        const double energy = listened.output().listen(period);
+        if (heard(energy, listened.output().pitch()))
             return listened.device->position();
         std::this_thread::sleep_for(10ms);
     }
@@ -200,7 +200,7 @@ TEST_P(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
     device.seek(1500ms); // moves the place, and keeps the choice given before
     EXPECT_FALSE(device.playing());
     settle(device);
-    EXPECT_LT(m_listened.output->listen(4410), kAudible);
+    EXPECT_LT(m_listened.output().listen(4410), kAudible);
     EXPECT_EQ(device.position(), 1500ms);
     if (GetParam() == Picture::With) {
         EXPECT_EQ(m_sink.shownTime(), 1'480'000);

@@ -112,11 +112,11 @@ double ListeningOutput::pitch() const
 double ListenedDevice::listen(double seconds)
 {
     constexpr std::size_t kPeriod = 1024;
-    const int rate = output->sampleRate();
+    const int rate = output().sampleRate();
     const auto periods = static_cast<int>(seconds * rate / kPeriod);
     double energy = 0;
     for (int i = 0; i < periods; ++i) {
-        energy += output->listen(kPeriod);
+        energy += output().listen(kPeriod);
         std::this_thread::sleep_for(std::chrono::microseconds(kPeriod * 1'000'000 / rate));
     }
     return energy;
@@ -124,9 +124,11 @@ double ListenedDevice::listen(double seconds)
 
 AudioOutput::Opener listeningOutputFor(ListenedDevice& listened)
 {
-    return [&listened](AudioRing& ring, PlaybackClock& clock) {
+    auto made = std::make_shared<std::promise<ListeningOutput*>>();
+    listened.opened = made->get_future().share();
+    return [made](AudioRing& ring, PlaybackClock& clock) {
         auto output = std::make_unique<ListeningOutput>(ring, clock);
-        listened.output = output.get();
+        made->set_value(output.get());
         return output;
     };
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -78,7 +79,9 @@ private:
 // A device playing through a ListeningOutput, which the test drains.
 struct ListenedDevice {
     std::unique_ptr<MediaDevice> device;
-    ListeningOutput* output = nullptr;
+    // Devices open their output on a thread of their own: this waits for it.
+    ListeningOutput& output() const { return *opened.get(); }
+    std::shared_future<ListeningOutput*> opened;
 
     // The energy of |seconds| of sound taken in device-sized periods, at
     // about real time.
