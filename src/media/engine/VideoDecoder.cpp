@@ -2,7 +2,9 @@
 
 #include "media/device/HeaderLimits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -85,7 +87,9 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
     context->pkt_timebase = stream->time_base;
     // Frame threads for throughput while playing; a paused step costs one
     // frame's decoding once the pipeline is full, so their latency is no cost.
-    context->thread_count = 0;
+    // One a core: FFmpeg's own choice adds one more, whose picture in flight
+    // (12 MB at 4K) buys no speed when the cores are busy anyway.
+    context->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (const int code = avcodec_open2(context.get(), file.videoDecoder(), nullptr); code < 0)
         return MediaError{MediaErrorKind::UnsupportedCodec, path,
