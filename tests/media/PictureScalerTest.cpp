@@ -132,5 +132,40 @@ TEST(PictureScalerTest, TellsWhetherTheFrameIsNew)
     EXPECT_TRUE(firstDraw());
 }
 
+// A paint to the screen never waits for a conversion: while the worker writes
+// the picture it is skipped, and the worker's notice after it brings the new
+// picture. A grab waits for it.
+TEST(PictureScalerTest, APaintToTheScreenSkipsAPictureBeingWritten)
+{
+    std::atomic<int> ready{0};
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
+                         [&] { ++ready; });
+    const QSize uhd(3840, 2160);
+    const auto drawnSize = [&](PictureScaler::Wait wait) {
+        QSize drawn;
+        scaler.withPicture([&](const PictureScaler::Picture& picture) { drawn = picture.image.size(); },
+                           wait);
+        return drawn;
+    };
+    scaler.request(makeQuadrantFrame({AV_PIX_FMT_YUV420P, uhd}), uhd);
+    nextPicture(scaler, ready, 0);
+    // Again at the same size: written in place. A busy machine may keep this
+    // thread from running during a conversion, so a few are tried.
+    int skipped = 0;
+    for (int attempt = 1; attempt <= 20 && skipped == 0; ++attempt) {
+        scaler.requestFrame(makeQuadrantFrame({AV_PIX_FMT_YUV420P, uhd}));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (ready.load() == attempt && std::chrono::steady_clock::now() < deadline) {
+            skipped += !scaler.withPicture([](const PictureScaler::Picture&) {},
+                                           PictureScaler::Wait::Never);
+        }
+    }
+    EXPECT_GT(skipped, 0) << "a paint waited for the conversion";
+    EXPECT_EQ(drawnSize(PictureScaler::Wait::Never), uhd);
+    // A new size is written aside: the picture before is drawn meanwhile.
+    scaler.requestSize({1920, 1080});
+    EXPECT_EQ(drawnSize(PictureScaler::Wait::ForTheWorker).width() % 1920, 0);
+}
+
 } // namespace
 } // namespace tarnview::media::test

@@ -273,7 +273,9 @@ void GlVideoSurface::uploadCurrent()
         m_uploadedRgb = true;
         m_uploaded = m_current;
         FrameStatistics::frameShown();
-    });
+        // The textures keep the picture before while the worker writes this
+        // one; it asks for a paint once done.
+    }, PictureScaler::Wait::Never);
 }
 
 void GlVideoSurface::uploadPlane(GLuint texture, const GpuPlanes::Plane& plane, int strideBytes,

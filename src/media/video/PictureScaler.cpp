@@ -78,8 +78,17 @@ void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optiona
 bool PictureScaler::latestDrawn() const
 {
     const std::lock_guard lock(m_mutex);
-    const std::lock_guard picture(m_pictureMutex);
-    return !m_pending && m_pictureDrawn && m_pictureFrame == m_wanted.frame;
+    // Weak pointers compare by the frame's own count, which they keep alive:
+    // a frame gone cannot pass for a new one made at its address.
+    const bool same = !m_drawnFrame.owner_before(m_wanted.frame) &&
+                      !m_wanted.frame.owner_before(m_drawnFrame);
+    return !m_pending && same;
+}
+
+void PictureScaler::noteDrawn(const std::shared_ptr<const VideoFrame>& frame)
+{
+    const std::lock_guard lock(m_mutex);
+    m_drawnFrame = frame;
 }
 
 void PictureScaler::run(std::stop_token stop)
@@ -96,59 +105,63 @@ void PictureScaler::run(std::stop_token stop)
         if (!request.frame || request.size.isEmpty())
             continue;
         if (convertIntoPicture(request)) {
-            {
-                const std::lock_guard lock(m_mutex);
-                m_convertedFrame = request.frame;
-            }
-            m_pictureReady();
+            const std::lock_guard lock(m_mutex);
+            m_convertedFrame = request.frame;
         }
+        // Also after a failure: a paint skipped meanwhile must come again.
+        m_pictureReady();
     }
 }
 
-// Converts into the worker's own image, then swaps it with the picture, so
-// that a paint meanwhile draws the picture before and never waits for a
-// conversion (at 4K on a busy machine, a good part of a second).
+// A paint meanwhile may skip the picture rather than wait for the conversion
+// (at 4K on a busy machine, a good part of a second); the image of a new size
+// is written aside, and the old one goes once it is done.
 bool PictureScaler::convertIntoPicture(const Request& request)
 {
-    const bool converted = convert(request);
-    std::shared_ptr<const VideoFrame> replaced;
+    const QSize size = pictureSize(request);
+    // The worker alone writes the picture: it reads it without the lock.
+    const bool inPlace = !size.isEmpty() && m_picture.size() == size;
+    QImage aside;
+    const bool convertedAside = !inPlace && !size.isEmpty() && convert(request, size, aside);
+    std::shared_ptr<const VideoFrame> replaced; // released after the lock
     const std::lock_guard lock(m_pictureMutex);
     if (!m_pictureDrawn && m_pictureFrame != request.frame)
         FrameStatistics::frameDropped(); // never reached the screen
-    if (!converted) {
+    if (inPlace ? !convert(request, size, m_picture) : !convertedAside) {
         m_picture = QImage();
         replaced = std::exchange(m_pictureFrame, nullptr);
         return false;
     }
+    if (!inPlace)
+        m_picture.swap(aside);
     if (m_pictureFrame != request.frame)
         m_pictureDrawn = false; // a new frame, not the same one at another size
-    m_picture.swap(m_next);
     replaced = std::exchange(m_pictureFrame, request.frame);
     return true;
 }
 
-bool PictureScaler::convert(const Request& request)
+QSize PictureScaler::pictureSize(const Request& request) const
+{
+    if (m_presentation == Presentation::AsDecoded)
+        return request.size;
+    return pictureArea(shownShape(*request.frame), request.size).size();
+}
+
+bool PictureScaler::convert(const Request& request, QSize size, QImage& into)
 {
     const AVFrame& picture = *request.frame->picture;
-    const bool asShown = m_presentation == Presentation::AsShown;
-    const int rotation = asShown ? request.frame->rotation : 0;
-    const QSize size =
-        asShown ? pictureArea(shownShape(*request.frame), request.size).size() : request.size;
-    if (size.isEmpty())
-        return false;
-    fit(m_next, size, m_format);
-    if (rotation == 0) {
-        return m_converter.convert(picture, size, m_next.bits(),
-                                   static_cast<int>(m_next.bytesPerLine()));
-    }
+    const int rotation = m_presentation == Presentation::AsShown ? request.frame->rotation : 0;
+    fit(into, size, m_format);
+    if (rotation == 0)
+        return m_converter.convert(picture, size, into.bits(), static_cast<int>(into.bytesPerLine()));
     const QSize upright = turnsSideways(rotation) ? size.transposed() : size;
     fit(m_unrotated, upright, m_format);
     if (!m_converter.convert(picture, upright, m_unrotated.bits(),
                              static_cast<int>(m_unrotated.bytesPerLine())))
         return false;
     // Qt turns clockwise: y grows downwards.
-    QPainter painter(&m_next);
-    painter.translate(m_next.width() / 2.0, m_next.height() / 2.0);
+    QPainter painter(&into);
+    painter.translate(into.width() / 2.0, into.height() / 2.0);
     painter.rotate(rotation);
     painter.drawImage(QPointF(-upright.width() / 2.0, -upright.height() / 2.0), m_unrotated);
     return true;

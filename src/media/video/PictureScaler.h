@@ -22,9 +22,11 @@ struct VideoFrame;
 // Converts and scales decoded pictures to packed RGB images with libswscale on
 // a thread of its own, so that the thread that draws only copies the result.
 // The latest request wins: one still waiting when another comes is dropped.
-// Two images the size of the picture: the worker writes the next while the
-// drawing thread draws the finished one, so that drawing never waits for a
-// conversion.
+// One image the size of the picture (33 MB at 4K), written in place while
+// its size stays: a paint to the screen meanwhile need not wait, since the
+// window keeps what it showed until the worker says the next one is ready.
+// A new size is written into an image of its own, so that the picture before
+// can still be drawn, stretched, until it is done.
 class PictureScaler {
 public:
     enum class Presentation {
@@ -62,14 +64,26 @@ public:
     // Any thread: whether the frame asked for last has been handed to draw.
     bool latestDrawn() const;
 
+    enum class Wait { ForTheWorker, Never };
     // The drawing thread: calls draw(Picture) with the latest finished picture,
-    // which the worker leaves alone meanwhile.
-    template <class Draw> void withPicture(Draw&& draw)
+    // which the worker leaves alone meanwhile. While the worker writes it,
+    // waits for it to finish, or (Never) returns false without calling draw.
+    template <class Draw> bool withPicture(Draw&& draw, Wait wait = Wait::ForTheWorker)
     {
-        const std::lock_guard lock(m_pictureMutex);
-        const bool first = !m_pictureDrawn;
-        m_pictureDrawn = true;
-        draw(Picture{m_picture, m_pictureFrame, first});
+        std::shared_ptr<const VideoFrame> drawn;
+        {
+            std::unique_lock lock(m_pictureMutex, std::defer_lock);
+            if (wait == Wait::ForTheWorker)
+                lock.lock();
+            else if (!lock.try_lock())
+                return false;
+            const bool first = !m_pictureDrawn;
+            m_pictureDrawn = true;
+            draw(Picture{m_picture, m_pictureFrame, first});
+            drawn = m_pictureFrame;
+        }
+        noteDrawn(drawn);
+        return true;
     }
 
 private:
@@ -79,28 +93,33 @@ private:
     };
 
     void update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size);
+    void noteDrawn(const std::shared_ptr<const VideoFrame>& frame);
     void run(std::stop_token stop);
     bool convertIntoPicture(const Request& request);
-    bool convert(const Request& request);
+    QSize pictureSize(const Request& request) const;
+    bool convert(const Request& request, QSize size, QImage& into);
 
     const QImage::Format m_format;
     const Presentation m_presentation;
     const std::function<void()> m_pictureReady;
 
-    mutable std::mutex m_mutex; // requests; taken before m_pictureMutex, never after
+    // Requests and what was drawn; taken before m_pictureMutex, never after.
+    mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;
     Request m_wanted;                                   // guarded by m_mutex
     bool m_pending = false;                             // guarded by m_mutex; m_wanted not yet begun
     std::shared_ptr<const VideoFrame> m_convertedFrame; // guarded by m_mutex; in m_picture last
+    std::weak_ptr<const VideoFrame> m_drawnFrame;       // guarded by m_mutex; handed to draw last
 
-    mutable std::mutex m_pictureMutex;                // held while the worker writes the picture
+    // Held while the worker writes the picture and while it is drawn, by no
+    // one else: a paint that finds it taken knows the worker is busy.
+    mutable std::mutex m_pictureMutex;
     QImage m_picture;                                 // guarded by m_pictureMutex
     std::shared_ptr<const VideoFrame> m_pictureFrame; // guarded by m_pictureMutex
     bool m_pictureDrawn = true;                       // guarded by m_pictureMutex
 
     // The worker's own.
     FrameConverter m_converter;
-    QImage m_next; // being written; the picture before once swapped
     QImage m_unrotated;
 
     std::jthread m_worker; // declared last: stopped and joined first
