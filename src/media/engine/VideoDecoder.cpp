@@ -1,6 +1,7 @@
 #include "media/engine/VideoDecoder.h"
 
 #include "media/device/HeaderLimits.h"
+#include "media/engine/DisposablePacket.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,8 @@ void VideoDecoder::send(PacketPtr packet)
         if (m_target && time <= *m_target && (!m_latestToTarget || time > *m_latestToTarget))
             m_latestToTarget = time;
     }
+    if (skip && isDisposable(*packet, *m_stream->codecpar))
+        return;
     m_context->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (avcodec_send_packet(m_context.get(), packet.get()) < 0)
         ++m_failuresInARow; // a damaged packet: the next one may decode

@@ -7,6 +7,15 @@
 #include "TestMedia.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace tarnview::media::test {
 namespace {
@@ -157,6 +166,81 @@ TEST_P(EngineContainerTest, StepsGoFrameByFrameAcrossKeyframes)
             EXPECT_EQ(m_sink.shownTime(), c.frameTime(frame).count());
             EXPECT_EQ(m_device->position(), std::chrono::ceil<Milliseconds>(c.frameTime(frame)));
         }
+    }
+}
+
+// The picture's pixels as one string, plane by plane and row by row, without
+// the padding at the end of each row.
+std::string pixelsOf(const AVFrame& picture)
+{
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+    std::string pixels;
+    for (int plane = 0; plane < av_pix_fmt_count_planes(static_cast<AVPixelFormat>(picture.format));
+         ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int rows = chroma ? AV_CEIL_RSHIFT(picture.height, format->log2_chroma_h) : picture.height;
+        const int width =
+            av_image_get_linesize(static_cast<AVPixelFormat>(picture.format), picture.width, plane);
+        for (int row = 0; row < rows; ++row) {
+            const auto* line = picture.data[plane] + std::ptrdiff_t{row} * picture.linesize[plane];
+            pixels.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(width));
+        }
+    }
+    return pixels;
+}
+
+// Every picture of |path| in order, decoded one after another by a decoder of
+// FFmpeg's own with nothing left out: what a seek must show.
+std::vector<std::string> picturesInOrder(const std::filesystem::path& path)
+{
+    std::vector<std::string> pictures;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return pictures;
+    avformat_find_stream_info(format, nullptr);
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* picture = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(decoder, picture) == 0) {
+            pictures.push_back(pixelsOf(*picture));
+            av_frame_unref(picture);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream)
+            avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        receive();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    receive();
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return pictures;
+}
+
+TEST_P(EngineContainerTest, SeeksShowThePicturesPlayingShows)
+{
+    // Frames left out on the way to a target must be those nothing refers to:
+    // the picture shown is the one decoded in order, pixel for pixel.
+    const Container& c = GetParam();
+    const std::vector<std::string> inOrder = picturesInOrder(makeMedia(c.file, source(c)));
+    ASSERT_EQ(inOrder.size(), static_cast<std::size_t>(c.frames));
+    for (const int frame : {c.frames - 1, 37, 99, 12, 61, 88}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        m_device->seek(std::chrono::ceil<Milliseconds>(c.frameTime(frame)));
+        settle(*m_device);
+        const auto shown = m_sink.shownFrame();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->time, c.frameTime(frame));
+        EXPECT_TRUE(pixelsOf(*shown->picture) == inOrder[static_cast<std::size_t>(frame)]);
     }
 }
 

@@ -68,6 +68,12 @@ int64_t RecordingSink::shownTime() const
     return m_frame ? m_frame->time.count() : -1;
 }
 
+std::shared_ptr<const VideoFrame> RecordingSink::shownFrame() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frame;
+}
+
 int RecordingSink::shownRotation() const
 {
     std::lock_guard lock(m_mutex);

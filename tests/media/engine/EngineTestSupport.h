@@ -42,6 +42,7 @@ public:
     void setOnScreen(bool onScreen) { m_onScreen = onScreen; }
     // Time of the picture on screen, in microseconds; -1 for none.
     int64_t shownTime() const;
+    std::shared_ptr<const VideoFrame> shownFrame() const;
     int shownRotation() const;
     // Times of the pictures given since the last forget(), in order.
     std::vector<int64_t> shownTimes() const;
