@@ -17,7 +17,9 @@
 // test at a time, with clips made by the tests.
 class PlayerForms : public ::testing::Test {
 protected:
-    void TearDown() override
+    void TearDown() override { close(); }
+
+    void close()
     {
         delete Form2;
         delete AscMain;

@@ -1,15 +1,13 @@
-#include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
 #include "player/TarnviewMain.h"
-#include "rtl/CommandLine.h"
 #include "ui/TApplication.h"
 #include "ui/TLabel.h"
 #include "ui/TMenuItem.h"
 #include "ui/TPanel.h"
 #include "ui/TTimer.h"
 
-#include "../media/TestClips.h"
+#include "../player/PlayerForms.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -25,8 +23,6 @@
 #include <filesystem>
 
 namespace {
-
-using tarnview::media::test::TestClips;
 
 // What File > Open leaves behind: the texts, the layout and the state.
 struct Opened {
@@ -101,7 +97,7 @@ bool dragAndDrop(Target target, const QList<QUrl>& urls)
 
 // The player's windows, started with a video on the command line as the
 // desktop starts it, so that there is something to show full screen.
-class FileDrop : public ::testing::Test {
+class FileDrop : public PlayerForms {
 protected:
     void SetUp() override
     {
@@ -112,27 +108,13 @@ protected:
         start();
     }
 
-    void TearDown() override { stop(); }
-
     void start()
     {
-        SetCommandLine({"tarnview", m_clips.quadrantVideo().string()});
-        Application->SetTitle("Tarnview");
-        Application->CreateForm(Form1);
-        Application->CreateForm(AscMain);
-        Application->CreateForm(Form2);
+        PlayerForms::start({m_clips.quadrantVideo().string()});
         OpenDir = "/remembered";
     }
 
-    void stop()
-    {
-        delete Form2;
-        delete AscMain;
-        delete Form1;
-        Form1 = nullptr;
-        AscMain = nullptr;
-        Form2 = nullptr;
-    }
+    void stop() { close(); }
 
     void goFullScreen() { Form1->Fullscreen1Click(Form1->Fullscreen1); }
 
@@ -154,7 +136,6 @@ protected:
         return result;
     }
 
-    TestClips m_clips;
     QTemporaryDir m_folder;
     std::string m_video;
     std::string m_sound;
