@@ -68,6 +68,9 @@ Milliseconds ClockedPlayback::position() const
 void ClockedPlayback::start(PlaybackClock::Microseconds from, unsigned streams,
                             std::optional<PlaybackClock::SteadyTime> holdUntil)
 {
+    // Before the clock runs: it would otherwise run on while the output opens.
+    if (m_opener.joinable())
+        m_opener.join();
     {
         std::lock_guard lock(m_endMutex);
         m_streams = streams;
@@ -77,8 +80,6 @@ void ClockedPlayback::start(PlaybackClock::Microseconds from, unsigned streams,
             m_clock.hold(*holdUntil);
         m_playing = true;
     }
-    if (m_opener.joinable())
-        m_opener.join();
     {
         std::lock_guard lock(m_outputMutex);
         if (m_output)

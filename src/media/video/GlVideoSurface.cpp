@@ -263,6 +263,8 @@ void GlVideoSurface::uploadCurrent()
         FrameStatistics::frameShown();
         return;
     }
+    // While the worker writes the picture the textures keep the one before;
+    // the worker asks for a paint once done.
     m_converter.withPicture([&](const PictureScaler::Picture& converted) {
         if (converted.frame != m_current || converted.image.isNull())
             return;
@@ -273,8 +275,6 @@ void GlVideoSurface::uploadCurrent()
         m_uploadedRgb = true;
         m_uploaded = m_current;
         FrameStatistics::frameShown();
-        // The textures keep the picture before while the worker writes this
-        // one; it asks for a paint once done.
     }, PictureScaler::Wait::Never);
 }
 
