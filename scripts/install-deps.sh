@@ -11,7 +11,7 @@ packages=(
     libass-dev
     libsdl2-dev libfluidsynth-dev fluid-soundfont-gm
     libgtest-dev googletest
-    xvfb xauth x11-utils xdotool imagemagick openbox
+    xvfb xauth x11-utils xdotool wmctrl imagemagick openbox
     xdg-utils shared-mime-info libglib2.0-bin
     clang libclang-rt-14-dev
     python3 mpv fluidsynth

@@ -6,6 +6,13 @@
 # Usage: tests/with-xvfb.sh [-s WIDTHxHEIGHT] [-w] command [args...]
 set -euo pipefail
 
+# A desktop session has a session bus. Without one, libdbus (in Qt and in SDL)
+# starts dbus-launch by forking the threaded program under test, and that
+# child can hang for good in the sanitizers' allocator before it runs it.
+if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    exec dbus-run-session -- "$0" "$@"
+fi
+
 size=1280x1024
 window_manager=0
 while (($#)); do

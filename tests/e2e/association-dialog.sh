@@ -104,7 +104,7 @@ grep -q '"avifile"' "$hive" && fail "AVI was not kept associated"
 answer=$(xdg-mime query default video/x-msvideo)
 [[ "$answer" == tarnview.desktop ]] || fail "xdg-mime answers '$answer' after Cancel"
 
-xdotool windowactivate --sync "$main" key alt+F4
+wm_close "$main"
 for _ in $(seq 1 100); do
     kill -0 "$player" 2>/dev/null || break
     sleep 0.05

@@ -27,7 +27,7 @@ for _ in 1 2; do
 done
 [[ -n "$main" ]] || fail "no main window"
 
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+wm_close "$main"
 windows=$(wait_for_windows 2) || fail "no error box after the close"
 box=$(grep -v "^$main\$" <<<"$windows")
 [[ "$(xdotool getwindowname "$box")" == Tarnview ]] || fail "the error box is not captioned Tarnview"

@@ -68,3 +68,11 @@ press() {
     wait_until 10 is_active "$window" || fail "window $window never had the keyboard for $*"
     xdotool key --clearmodifiers "$@"
 }
+
+# Asks the window manager to close the window, as Alt+F4 or the close button
+# of its frame do: the program gets the same request. An Alt+F4 typed with
+# xdotool now and then reaches the program instead of openbox's key binding,
+# which would fail a test for nothing the player did.
+wm_close() {
+    wmctrl -i -c "$1"
+}

@@ -2,7 +2,7 @@
 # End to end under a window manager: a double click on the picture shows it as
 # large as the screen allows in its shape (a 4:3 picture on a 5:4 screen
 # between black bars above and below), above everything, and a double click there brings it
-# back into the main window; a window-manager close (Alt+F4) of the
+# back into the main window; a window-manager close (as Alt+F4 asks for) of the
 # full-screen window brings the picture back as well, and so do the keys f,
 # F11 (both ways) and Esc.
 # Usage (under tests/with-xvfb.sh -w, 1280x1024): full-screen.sh TARNVIEW
@@ -79,8 +79,8 @@ xdotool mousemove 640 512 click --repeat 2 --delay 80 1
 back_in_main_window "a double click"
 
 enter_full_screen
-xdotool key --clearmodifiers alt+F4
-back_in_main_window "Alt+F4"
+wm_close "$full"
+back_in_main_window "a window-manager close"
 
 # The keys users of other players try: f and F11 go both ways, Esc comes back.
 key_to_full_screen f

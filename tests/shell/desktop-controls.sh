@@ -16,6 +16,7 @@ fake_screen_saver=$2
 output=$3
 mkdir -p "$output"
 source "$(dirname "$0")/../private-home.sh"
+source "$(dirname "$0")/../e2e/e2e-lib.sh"
 work=$(mktemp -d)
 private_home "$work/home"
 player=
@@ -224,7 +225,7 @@ sleep 0.5
 import -window "$window" "$work/frame-2.png"
 difference=$(compare -metric AE "$work/frame-1.png" "$work/frame-2.png" null: 2>&1 || true)
 ((${difference%%.*} > 0)) || fail "the picture did not move without a session bus"
-xdotool windowactivate --sync "$window" key alt+F4
+wm_close "$window"
 eventually "! kill -0 $player" || fail "the player did not end without a session bus"
 wait "$player" || fail "exit code $? without a session bus"
 player=

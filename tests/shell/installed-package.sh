@@ -10,6 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../private-home.sh"
+source "$here/../e2e/e2e-lib.sh"
 
 # Inside the private X display: the installed program plays a clip.
 if [[ "${1:-}" == --play ]]; then
@@ -32,7 +33,7 @@ if [[ "${1:-}" == --play ]]; then
         ((${difference%%.*} > 0)) && moved=yes && break
     done
     [[ -n "$moved" ]] || { echo "FAIL: the installed player shows no moving picture" >&2; exit 1; }
-    xdotool windowactivate --sync "$window" key alt+F4
+    wm_close "$window"
     wait "$player"
     exit
 fi
