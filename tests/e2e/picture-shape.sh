@@ -72,13 +72,18 @@ choose() {
 }
 
 # Waits up to 10 s until the main window, frame included, lies inside the
-# screen and reaches its full height; sets X, Y, WIDTH and HEIGHT.
+# screen, reaches its full height and stands in the middle across it; sets X,
+# Y, WIDTH and HEIGHT. A busy window manager may carry out the new size before
+# the move that centres it: the picture is looked for only where it ends up.
 wait_for_full_height() {
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + 10)) left_room right_room
     while ((SECONDS < deadline)); do
         geometry_of "$main"
-        on_screen "$main" "$screen_width" "$screen_height" &&
-            ((Y - FRAME_TOP == 0 && Y + HEIGHT + FRAME_BOTTOM == screen_height)) && return 0
+        if on_screen "$main" "$screen_width" "$screen_height" &&
+            ((Y - FRAME_TOP == 0 && Y + HEIGHT + FRAME_BOTTOM == screen_height)); then
+            left_room=$((X - FRAME_LEFT)) right_room=$((screen_width - X - WIDTH - FRAME_RIGHT))
+            ((left_room - right_room <= 1 && right_room - left_room <= 1)) && return 0
+        fi
         sleep 0.05
     done
     return 1
