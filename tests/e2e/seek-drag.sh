@@ -3,7 +3,7 @@
 # across a 4K film with a keyframe every 10 s, where a picture far from its
 # keyframe takes seconds to decode. The player answers its media controls on
 # the bus within 250 ms all along, and plays on from where the drag let go.
-# Usage (under dbus-run-session and tests/with-xvfb.sh -w):
+# Usage (under tests/with-xvfb.sh -w, which gives a session bus):
 #   seek-drag.sh TARNVIEW BUS_LATENCY
 set -euo pipefail
 tarnview=$1

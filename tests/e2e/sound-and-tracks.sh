@@ -4,7 +4,7 @@
 # with an English and a Japanese audio track starts on the default one; "#"
 # switches to the other; "9" and the mouse wheel over the picture change the
 # volume; MPRIS Volume 0.5 lowers the sound, and the next start reads 0.5 back.
-# Usage (under dbus-run-session and tests/with-xvfb.sh -w):
+# Usage (under tests/with-xvfb.sh -w, which gives a session bus):
 #   sound-and-tracks.sh TARNVIEW
 set -euo pipefail
 

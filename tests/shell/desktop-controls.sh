@@ -5,7 +5,7 @@
 # the player does; the screen saver is held while a video plays and released
 # on pause, for sound, and on quitting; without a session bus the player still
 # starts and plays.
-# Usage (under dbus-run-session and tests/with-xvfb.sh -w):
+# Usage (under tests/with-xvfb.sh -w, which gives a session bus):
 #   desktop-controls.sh TARNVIEW FAKE_SCREEN_SAVER OUTPUT_FOLDER
 set -euo pipefail
 

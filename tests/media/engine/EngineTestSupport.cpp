@@ -64,8 +64,8 @@ void RecordingSink::forget()
 
 int64_t RecordingSink::shownTime() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_frame ? m_frame->time.count() : -1;
+    const auto frame = shownFrame();
+    return frame ? frame->time.count() : -1;
 }
 
 std::shared_ptr<const VideoFrame> RecordingSink::shownFrame() const
