@@ -111,6 +111,7 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
     if (!raw)
         return error(MediaErrorKind::DeviceFailure, path, "cannot be read: out of memory");
     raw->pb = file.m_input.get(); // none: libavformat opens the url itself
+    raw->interrupt_callback = file.m_interrupt->callback();
     if (const int code = avformat_open_input(&raw, url.c_str(), nullptr, nullptr); code < 0) {
         if (code == AVERROR(EACCES) || code == AVERROR(ENOMEM))
             return error(MediaErrorKind::DeviceFailure, path,

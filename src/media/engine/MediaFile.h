@@ -2,6 +2,7 @@
 
 #include "media/device/MediaDevice.h"
 #include "media/engine/FfmpegHandles.h"
+#include "media/engine/InputInterrupt.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +25,8 @@ public:
     static Result<MediaFile> open(const std::filesystem::path& name, IoContextPtr input);
 
     AVFormatContext* format() const { return m_format.get(); }
+    // Breaks off a read under way on any thread (see InputInterrupt).
+    InputInterrupt& interrupt() const { return *m_interrupt; }
     AVStream* videoStream() const { return stream(m_videoIndex); }
     AVStream* audioStream() const { return stream(m_audioIndex); }
     const AVCodec* videoDecoder() const { return m_videoDecoder; }
@@ -49,6 +52,8 @@ private:
     AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
     int defaultAudioTrack() const;
 
+    // Polled by libavformat: its address stays when the file is moved.
+    std::unique_ptr<InputInterrupt> m_interrupt = std::make_unique<InputInterrupt>();
     IoContextPtr m_input; // before m_format, which reads through it until it is closed
     FormatContextPtr m_format;
     int m_videoIndex = -1;
