@@ -54,6 +54,8 @@ private:
     VideoDecoder* const m_video;
     SoundFeed* const m_sound;
     const std::filesystem::path m_path;
+    // Asked just before a picture is shown: a halt stops the pictures at once.
+    const std::function<bool()> m_stillPlaying = [this] { return m_playback.playing(); };
 
     bool m_lookingAhead = false;     // set while parked: the gate is open to decode ahead
     Microseconds m_lookAheadUntil{}; // video thread while looking ahead
