@@ -14,19 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// Polls until |condition| holds; false after a generous while, so that a fault
-// fails instead of hanging.
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = SteadyClock::now() + 60s;
-    while (!condition()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 struct PlayCase {
     const char* name;
     std::filesystem::path (*make)();

@@ -14,22 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-std::uint64_t framesDecoded(const MediaDevice& device)
-{
-    return dynamic_cast<const Engine&>(device).framesDecoded();
-}
-
 // Waits (at most a generous while) until |device| has decoded |count| more
 // pictures than |before|.
 bool decodedMore(const MediaDevice& device, std::uint64_t before, std::uint64_t count = 1)
 {
-    const auto deadline = SteadyClock::now() + 60s;
-    while (framesDecoded(device) - before < count) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return waitUntil([&] { return framesDecoded(device) - before >= count; });
 }
 
 class EngineScrubTest : public EngineClipTest {
