@@ -27,9 +27,16 @@ using SteadyClock = std::chrono::steady_clock;
 // The player's goal from Close to the process's end, taken whole as the
 // engine's bound: its own part is a picture's decoding (the command thread
 // looks between pictures), libavformat's poll of the interrupt (100 ms in a
-// network wait) and the joining of parked threads, tens of milliseconds on a
-// loaded two-core machine under ASan.
+// network wait), a moment's wait for an output still opening (150 ms) and
+// the joining of threads that finish a picture, tens of milliseconds on a
+// loaded two-core machine under ASan. ThreadSanitizer runs the decoders five
+// to fifteen times slower: there the bound only tells that nothing is waited
+// for without end.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kCloseLimit = 1500ms;
+#else
 constexpr auto kCloseLimit = 500ms;
+#endif
 
 SteadyClock::duration timeToClose(std::unique_ptr<MediaDevice>& device)
 {
