@@ -156,15 +156,13 @@ std::string detectByStatistics(std::string_view bytes)
 // Windows code pages fill the C1 controls of their ISO sibling with letters
 // and punctuation (curly quotes, the euro) and agree on the rest, so text a
 // detector places in the ISO charset reads the same or better in the Windows
-// one. UHC likewise adds the Hangul syllables EUC-KR lacks.
+// one.
 std::string widened(std::string charset)
 {
     if (charset == "ISO-8859-1")
         return "WINDOWS-1252";
     if (charset == "ISO-8859-9")
         return "WINDOWS-1254";
-    if (charset == "EUC-KR")
-        return "UHC";
     return charset;
 }
 

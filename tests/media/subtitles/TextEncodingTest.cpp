@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cerrno>
 #include <iconv.h>
 #include <optional>
 
@@ -49,6 +47,12 @@ const EncodingCase kEncodingCases[] = {
     {"UTF-8 cut short is not UTF-8", "Caf\xC3", "Caf\xC3\x83"},
     {"an overlong UTF-8 form is not UTF-8", "a\xC0\xAF", "a\xC3\x80\xC2\xAF"},
 };
+
+TEST(TextEncodingTest, GivesUtf8WhateverTheFileWasWrittenIn)
+{
+    for (const EncodingCase& c : kEncodingCases)
+        EXPECT_EQ(toUtf8(c.bytes), c.utf8) << c.name;
+}
 
 // Dialogue in each language, as a subtitle file would hold it.
 constexpr const char* kCzech = R"(1
@@ -130,23 +134,43 @@ constexpr const char* kGreek = R"(1
 Αν γυρίσει, πείτε του ότι τον ψάχνει η αδελφή του.
 )";
 
+// With the quotes and the ellipsis only Windows-1254 has.
 constexpr const char* kTurkish = R"(1
 00:00:01,300 --> 00:00:04,000
 Bu saatte nereye gidiyorsun?
 
 2
 00:00:04,400 --> 00:00:07,700
-Annemi görmeye gidiyorum.
+Annemi görmeye gidiyorum…
 Hastaneden az önce aradılar.
 
 3
 00:00:08,100 --> 00:00:11,400
+Doktor “hemen gelin” dedi.
 Seninle geleyim mi? Yalnız gitmeni istemiyorum.
 
 4
 00:00:11,900 --> 00:00:14,800
 Gerek yok, kardeşim orada bekliyor.
 Yarın sabah döneceğim.
+)";
+
+constexpr const char* kTurkishMarket = R"(1
+00:00:01,000 --> 00:00:03,800
+Günaydın! Bugün domatesler çok taze.
+
+2
+00:00:04,200 --> 00:00:07,400
+Bir kilo domates, iki kilo da patates alayım.
+
+3
+00:00:07,800 --> 00:00:11,000
+Başka bir şey ister misiniz?
+Çilekler de bu sabah geldi.
+
+4
+00:00:11,400 --> 00:00:14,200
+Teşekkürler, bu kadar yeter. Borcum ne kadar?
 )";
 
 constexpr const char* kHebrew = R"(1
@@ -403,6 +427,25 @@ constexpr const char* kKorean = R"(1
 고마워요. 저녁 먹기 전에 돌아올게요.
 )";
 
+// With syllables that Windows' Unified Hangul Code added to EUC-KR's, as
+// colloquial spelling uses them.
+constexpr const char* kColloquialKorean = R"(1
+00:00:01,000 --> 00:00:03,600
+자, 다들 힘내자! 으쌰, 으쌰!
+
+2
+00:00:04,000 --> 00:00:07,200
+이 상자만 옮기면 오늘 일은 끝이에요.
+
+3
+00:00:07,600 --> 00:00:10,800
+벌써 다 됬어요? 생각보다 빨리 끝났네요.
+
+4
+00:00:11,200 --> 00:00:14,000
+수고했어요. 저녁은 제가 살게요.
+)";
+
 // The UTF-8 text in the charset, strictly: nothing when a character has no
 // place in it, so that a case cannot pass on a text the charset never held.
 std::optional<std::string> encode(std::string_view utf8, const char* charset)
@@ -451,7 +494,7 @@ const CharsetCase kCharsetCases[] = {
     {"ISO-8859-6", Detection::Exact, kArabic},
     {"ISO-8859-7", Detection::Exact, kGreek},
     {"ISO-8859-8", Detection::SameText, kHebrew},
-    {"ISO-8859-9", Detection::SameText, kTurkish},
+    {"ISO-8859-9", Detection::SameText, kTurkishMarket},
     {"ISO-8859-11", Detection::SameText, kThai},
     {"ISO-8859-13", Detection::Exact, kLithuanian},
     {"ISO-8859-15", Detection::Exact, kFrench},
@@ -462,6 +505,7 @@ const CharsetCase kCharsetCases[] = {
     {"GB18030", Detection::Exact, kSimplifiedChinese},
     {"BIG5", Detection::Exact, kTraditionalChinese},
     {"EUC-KR", Detection::SameText, kKorean},
+    {"UHC", Detection::Exact, kColloquialKorean},
     {"UTF-16LE", Detection::Exact, kRussian, "\xFF\xFE"},
     {"UTF-16BE", Detection::Exact, kJapanese, "\xFE\xFF"},
     {"UTF-16LE", Detection::Exact, kSimplifiedChinese},
@@ -486,36 +530,33 @@ TEST(TextEncodingTest, ReadsSubtitlesInEveryCharsetBackAsTheirText)
 }
 
 // A damaged UTF-8 file stays UTF-8: the damage shows as one U+FFFD, the rest
-// of the text as written.
+// of the text as written. The damage comes before the file has shown much
+// UTF-8, where statistics alone would take it for a legacy code page.
 TEST(TextEncodingTest, KeepsUtf8WithABadByteAsUtf8)
 {
-    const std::string text = kRussian;
-    const std::size_t at = text.find("пробка");
+    const std::string text = kGerman;
+    const std::size_t umlaut = text.find("üh");
+    const std::size_t sharpS = text.find("ßt");
+    const std::string before = text.substr(0, umlaut);
+    const std::string from = text.substr(umlaut);
     const std::string replacement = "\xEF\xBF\xBD";
-    const std::string before = text.substr(0, at);
     const struct {
         const char* name;
         std::string bytes;
         std::string utf8;
     } cases[] = {
-        {"a stray Windows-1252 apostrophe", before + "\x92" + text.substr(at),
-         before + replacement + text.substr(at)},
-        {"a letter missing its second byte", before + text.substr(at, 1) + text.substr(at + 2),
-         before + replacement + text.substr(at + 2)},
-        {"a letter cut off by the end of the file", text.substr(0, at + 1), before + replacement},
-        {"a byte-order mark and a stray byte", "\xEF\xBB\xBF" + before + "\xFF" + text.substr(at),
-         before + replacement + text.substr(at)},
+        {"a stray Windows-1252 apostrophe", before + "\x92" + from, before + replacement + from},
+        {"a letter missing its second byte", before + "\xC3" + text.substr(umlaut + 2),
+         before + replacement + text.substr(umlaut + 2)},
+        {"a byte-order mark and a stray byte", "\xEF\xBB\xBF" + before + "\xFF" + from,
+         before + replacement + from},
+        {"a letter cut off by the end of the file", text.substr(0, sharpS + 1),
+         text.substr(0, sharpS) + replacement},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(guessCharset(c.bytes), "UTF-8") << c.name;
         EXPECT_EQ(toUtf8(c.bytes), c.utf8) << c.name;
     }
-}
-
-TEST(TextEncodingTest, GivesUtf8WhateverTheFileWasWrittenIn)
-{
-    for (const EncodingCase& c : kEncodingCases)
-        EXPECT_EQ(toUtf8(c.bytes), c.utf8) << c.name;
 }
 
 } // namespace
