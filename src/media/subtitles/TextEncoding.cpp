@@ -86,11 +86,32 @@ std::size_t codeUnitSize(std::string_view charset)
     return 1;
 }
 
+// Well-formed UTF-8 as it is, and U+FFFD for each byte that starts no
+// well-formed character (iconv's UTF-8 lets sequences past U+10FFFF through).
+Decoded repairedUtf8(std::string_view bytes)
+{
+    Decoded repaired;
+    repaired.text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (const std::size_t length = Utf8CharacterLength(bytes, at)) {
+            repaired.text.append(bytes.substr(at, length));
+            at += length;
+        } else {
+            AppendUtf8(repaired.text, kReplacement);
+            ++repaired.replaced;
+            ++at;
+        }
+    }
+    return repaired;
+}
+
 // The bytes in the charset as UTF-8, without giving up on a bad sequence: it
 // becomes U+FFFD and the conversion goes on; a character cut short by the end
 // of the bytes becomes one U+FFFD. Nothing when iconv does not know the charset.
 std::optional<Decoded> decode(std::string_view bytes, const std::string& charset)
 {
+    if (charset == kUtf8)
+        return repairedUtf8(bytes);
     const iconv_t opened = iconv_open(kUtf8, charset.c_str());
     if (opened == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
@@ -128,13 +149,11 @@ std::optional<Decoded> decode(std::string_view bytes, const std::string& charset
 bool mostlyUtf8(std::string_view bytes)
 {
     constexpr std::size_t kWellFormedPerMalformed = 4;
-    const std::optional<Decoded> decoded = decode(bytes, kUtf8);
-    if (!decoded)
-        return false;
+    const Decoded repaired = repairedUtf8(bytes);
     const auto isLeadByte = [](char c) { return static_cast<unsigned char>(c) >= 0xC0; };
-    const auto leads = static_cast<std::size_t>(std::ranges::count_if(decoded->text, isLeadByte));
-    const std::size_t wellFormed = leads - decoded->replaced;
-    return wellFormed >= kWellFormedPerMalformed * decoded->replaced;
+    const auto leads = static_cast<std::size_t>(std::ranges::count_if(repaired.text, isLeadByte));
+    const std::size_t wellFormed = leads - repaired.replaced;
+    return wellFormed >= kWellFormedPerMalformed * repaired.replaced;
 }
 
 struct UchardetDelete {
@@ -156,13 +175,17 @@ std::string detectByStatistics(std::string_view bytes)
 // Windows code pages fill the C1 controls of their ISO sibling with letters
 // and punctuation (curly quotes, the euro) and agree on the rest, so text a
 // detector places in the ISO charset reads the same or better in the Windows
-// one.
+// one. The Shift_JIS of the JIS standard reads 0x5C and 0x7E as a yen sign
+// and an overline, which would break every override tag ({\an8}) of a styled
+// file; Windows' code page 932 keeps them ASCII and adds the circled numbers.
 std::string widened(std::string charset)
 {
     if (charset == "ISO-8859-1")
         return "WINDOWS-1252";
     if (charset == "ISO-8859-9")
         return "WINDOWS-1254";
+    if (charset == "SHIFT_JIS")
+        return "CP932";
     return charset;
 }
 

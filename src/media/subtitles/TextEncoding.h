@@ -10,8 +10,8 @@ namespace tarnview::media {
 // bytes its ASCII characters leave on one side of each pair; then UTF-8, also
 // when a few bytes are damaged among many well-formed characters; anything
 // else is left to uchardet's statistics of the language's letters. An ISO
-// 8859 answer is widened to the Windows code page that adds to it (as web
-// browsers do), French ligatures tell ISO-8859-15 from Windows-1252, and a
+// 8859 or JIS answer is widened to the Windows code page that adds to it (as
+// web browsers do), French ligatures tell ISO-8859-15 from Windows-1252, and a
 // file uchardet cannot place is taken as Windows-1252.
 std::string guessCharset(std::string_view bytes);
 

@@ -1,9 +1,12 @@
 #include "media/subtitles/TextEncoding.h"
 
+#include "rtl/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
 #include <optional>
+#include <random>
 
 namespace tarnview::media {
 namespace {
@@ -29,6 +32,12 @@ const EncodingCase kEncodingCases[] = {
     {"UTF-16 big-endian with a mark", std::string("\xFE\xFF\0C\0a\0f\0\xE9", 10), "Caf\xC3\xA9"},
     {"UTF-16 beyond the first plane", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
      "\xF0\x9F\x98\x80"},
+    {"UTF-16 cut in the middle of a character",
+     std::string("\xFF\xFE"
+                 "A\0B",
+                 5),
+     "A\xEF\xBF\xBD"},
+    {"an empty file", "", ""},
     {"UTF-16 with a lone surrogate",
      std::string("\xFF\xFE\x3D\xD8"
                  "A\0",
@@ -376,6 +385,27 @@ constexpr const char* kJapanese = R"(1
 ありがとうございます。夕方には帰ります。
 )";
 
+// Styled as fansubs are, with an override tag and a circled number that only
+// Windows' Shift_JIS has.
+constexpr const char* kStyledJapanese = R"(1
+00:00:01,000 --> 00:00:03,500
+{\an8}次は①番線に電車が参ります。
+
+2
+00:00:03,900 --> 00:00:07,000
+急いで！この電車を逃したら、
+会議に間に合わないよ。
+
+3
+00:00:07,400 --> 00:00:10,600
+{\i1}大丈夫、まだ五分あるから。{\i0}
+切符はもう買ってある？
+
+4
+00:00:11,000 --> 00:00:14,000
+うん、昨日のうちに買っておいたよ。
+)";
+
 constexpr const char* kSimplifiedChinese = R"(1
 00:00:01,000 --> 00:00:03,600
 你怎么这么晚才回来？我们都很担心你。
@@ -500,7 +530,8 @@ const CharsetCase kCharsetCases[] = {
     {"ISO-8859-15", Detection::Exact, kFrench},
     {"ISO-8859-16", Detection::Exact, kRomanian},
     {"KOI8-R", Detection::Exact, kRussian},
-    {"SHIFT_JIS", Detection::Exact, kJapanese},
+    {"SHIFT_JIS", Detection::SameText, kJapanese},
+    {"CP932", Detection::Exact, kStyledJapanese},
     {"EUC-JP", Detection::Exact, kJapanese},
     {"GB18030", Detection::Exact, kSimplifiedChinese},
     {"BIG5", Detection::Exact, kTraditionalChinese},
@@ -557,6 +588,36 @@ TEST(TextEncodingTest, KeepsUtf8WithABadByteAsUtf8)
         EXPECT_EQ(guessCharset(c.bytes), "UTF-8") << c.name;
         EXPECT_EQ(toUtf8(c.bytes), c.utf8) << c.name;
     }
+}
+
+// Whatever the bytes, what comes out is well-formed UTF-8, which the parsers
+// and libass after it rely on.
+TEST(TextEncodingTest, AlwaysGivesWellFormedUtf8)
+{
+    const std::string text = kRussian;
+    const std::size_t middle = text.find("пробка");
+    const auto inserted = [&](std::string_view bytes) {
+        return text.substr(0, middle) + std::string(bytes) + text.substr(middle);
+    };
+    std::mt19937 generator(21);
+    std::string noise(4096, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(generator() & 0xFF);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 with a character past U+10FFFF", inserted("\xF4\x90\x80\x80")},
+        {"UTF-8 with a five-byte form", inserted("\xF8\x88\x80\x80\x80")},
+        {"UTF-8 with an encoded surrogate", inserted("\xED\xA0\x80")},
+        {"UTF-16 with its surrogates swapped", std::string("\xFF\xFE\x00\xDC\x3D\xD8", 6)},
+        {"zero bytes only", std::string(64, '\0')},
+        {"noise", noise},
+        {"noise behind a UTF-8 mark", "\xEF\xBB\xBF" + noise},
+        {"noise behind a UTF-16 mark", "\xFE\xFF" + noise},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(IsUtf8(toUtf8(c.bytes))) << c.name;
 }
 
 } // namespace
