@@ -101,6 +101,12 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t at)
+{
+    const auto character = decodeUtf8(text, at);
+    return character ? character->length : 0;
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

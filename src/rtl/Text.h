@@ -15,5 +15,9 @@ std::string AnsiLowerCase(const std::string& text);
 // nothing past U+10FFFF.
 bool IsUtf8(std::string_view bytes);
 
+// The length of the well-formed UTF-8 character that starts at text[at], as
+// IsUtf8 judges it; 0 when none does.
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);

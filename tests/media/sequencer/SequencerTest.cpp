@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace tarnview::media::test {
 namespace {
 
@@ -48,12 +46,11 @@ TEST(SequencerTest, SeeksLandExactlyAndClamp)
     }
     // A seek while playing lands and leaves the device halted there.
     device->play();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntil([&] { return device->position() > 0ms; }));
     device->seek(2100ms);
     EXPECT_FALSE(device->playing());
-    EXPECT_EQ(device->position(), 2100ms);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(device->position(), 2100ms);
+    EXPECT_TRUE(holdsThroughout([&] { return device->position() == 2100ms; }, 100ms))
+        << device->position().count();
     EXPECT_EQ(listener.ends(), 0);
 }
 
@@ -72,8 +69,7 @@ TEST(SequencerTest, PlaysToTheEndWithOneNotice)
     // At the end, playing reports the end again at once, and nothing else.
     device->play();
     ASSERT_TRUE(listener.waitForEnds(2));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(listener.ends(), 2);
+    EXPECT_TRUE(holdsThroughout([&] { return listener.ends() == 2; }, 200ms));
     EXPECT_TRUE(listener.failures().empty());
     // Back at the start it plays again.
     device->seek(700ms);
@@ -110,19 +106,19 @@ TEST(SequencerTest, PauseAndResumeKeepThePlace)
     auto device = openSongOrFail(writeFile(folder / "notes.mid", pianoNotes(4)), listener);
     ASSERT_TRUE(device);
     device->play();
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(waitUntil([&] { return device->position() >= 400ms; }));
     device->halt();
     EXPECT_FALSE(device->playing());
     const Milliseconds halted = device->position();
-    EXPECT_GT(halted, 0ms);
+    EXPECT_GE(halted, 400ms);
     EXPECT_LT(halted, 4000ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(device->position(), halted);
+    EXPECT_TRUE(holdsThroughout([&] { return device->position() == halted; }, 200ms))
+        << device->position().count() << " after a halt at " << halted.count();
     device->play();
     const Milliseconds resumed = device->position();
     EXPECT_GE(resumed, halted);
     EXPECT_LT(resumed, halted + 400ms);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitUntil([&] { return device->position() > resumed; }));
     device->halt();
     EXPECT_GT(device->position(), resumed);
     EXPECT_EQ(listener.ends(), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tarnview::media::test {
 
 std::filesystem::path systemSoundFont()
@@ -30,6 +32,35 @@ ListenedDevice openListened(const std::filesystem::path& path, DeviceListener& l
     }
     listened.device = std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
     return listened;
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kPollPeriod{2};
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (SteadyClock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+    return true;
+}
+
+bool holdsThroughout(const std::function<bool()>& condition, Milliseconds window)
+{
+    const auto end = SteadyClock::now() + window;
+    do {
+        if (!condition())
+            return false;
+        std::this_thread::sleep_for(kPollPeriod);
+    } while (SteadyClock::now() < end);
+    return condition();
 }
 
 } // namespace tarnview::media::test
