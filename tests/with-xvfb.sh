@@ -23,75 +23,100 @@ while (($#)); do
     esac
 done
 
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 3<>"$fifo"
-rm -f "$fifo"
-server_log=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension GLX >"$server_log" 2>&1 &
-server=$!
-manager=
-manager_config=
-# Ends with status 0 of its own: the command's status is the script's.
-cleanup() {
-    if [[ -n "$manager" ]]; then kill "$manager" 2>/dev/null || true; fi
-    kill "$server" 2>/dev/null || true
-    wait 2>/dev/null || true
-    if [[ -n "$manager_config" ]]; then rm -rf "$manager_config"; fi
-    rm -f "$server_log"
-}
-trap cleanup EXIT
-
-if ! read -r -t 20 display <&3; then
-    echo "with-xvfb: Xvfb did not start; its log:" >&2
-    cat "$server_log" >&2 || true
-    exit 1
-fi
-exec 3<&-
-
-export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
-# The server has named its display; a client that cannot connect now would
-# fail far from the cause, so say so here.
-for _ in $(seq 1 100); do
-    xprop -root >/dev/null 2>&1 && break
-    sleep 0.05
-done
-if ! xprop -root >/dev/null 2>&1; then
-    echo "with-xvfb: Xvfb on $DISPLAY takes no clients; its log:" >&2
-    cat "$server_log" >&2 || true
-    exit 1
-fi
+work=$(mktemp -d)
+server=
+manager=
+# Ends with status 0 of its own: the command's status is the script's.
+stop_display() {
+    if [[ -n "$manager" ]]; then kill "$manager" 2>/dev/null || true; fi
+    if [[ -n "$server" ]]; then kill "$server" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    manager=
+    server=
+}
+cleanup() {
+    stop_display
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
-if ((window_manager)); then
-    # A private configuration folder keeps the user's openbox settings out,
-    # and holds the manager's log for when it fails.
-    manager_config=$(mktemp -d)
-    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    # A manager that exits before it manages the screen is started again; a
-    # machine busy with parallel builds can take many seconds to start one.
-    for attempt in 1 2 3; do
-        XDG_CONFIG_HOME=$manager_config XDG_CACHE_HOME=$manager_config \
-            openbox --sm-disable >>"$manager_config/log" 2>&1 &
-        manager=$!
-        for _ in $(seq 1 400); do
-            managed && break
-            kill -0 "$manager" 2>/dev/null || break
-            sleep 0.05
-        done
-        managed && break
-        echo "with-xvfb: openbox attempt $attempt failed" >&2
-        kill "$manager" 2>/dev/null || true
-        wait "$manager" 2>/dev/null || true
-        manager=
+# A busy machine (parallel builds, other servers starting) can take many
+# seconds to start either program: up to 20 s each.
+wait_for() {
+    local pid=$1
+    shift
+    for _ in $(seq 1 400); do
+        "$@" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.05
     done
-    if ! managed; then
-        echo "with-xvfb: openbox did not start; its log:" >&2
-        cat "$manager_config/log" >&2 || true
-        exit 1
+    "$@"
+}
+
+# Whether the display answers, served by our Xvfb and no other: another
+# server may hold the number, and a client would then reach that one. The
+# server's lock file names its process.
+ours_answers() {
+    local owner=
+    { read -r owner <"/tmp/.X${DISPLAY#:}-lock"; } 2>/dev/null || return 1
+    [[ "$owner" == "$server" ]] && xprop -root >/dev/null 2>&1
+}
+
+# Whether our openbox, not another manager, manages the display.
+managed() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        [[ "$(xprop -root _OPENBOX_PID 2>/dev/null)" == *" = $manager" ]]
+}
+
+# A display number no server holds now, away from the low ones that servers
+# started without one take.
+free_display() {
+    local number
+    while :; do
+        number=$((100 + RANDOM % 9900))
+        if [[ ! -e "/tmp/.X$number-lock" && ! -e "/tmp/.X11-unix/X$number" ]]; then
+            echo "$number"
+            return
+        fi
+    done
+}
+
+# Starts the server, and the manager when asked for, each once it can; fails,
+# leaving their logs in $work, when either does not come up.
+start_display() {
+    export DISPLAY=":$(free_display)"
+    # Without -noreset the server starts over whenever its last client goes,
+    # and refuses connections meanwhile: the check below is such a client.
+    Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp -noreset +extension GLX \
+        >"$work/server.log" 2>&1 &
+    server=$!
+    if ! wait_for "$server" ours_answers; then
+        echo "with-xvfb: Xvfb on $DISPLAY did not start or took no clients" >&2
+        return 1
     fi
-fi
+    ((window_manager)) || return 0
+    # A private configuration folder keeps the user's openbox settings out.
+    XDG_CONFIG_HOME=$work XDG_CACHE_HOME=$work openbox --sm-disable >"$work/manager.log" 2>&1 &
+    manager=$!
+    if ! wait_for "$manager" managed; then
+        echo "with-xvfb: openbox did not manage $DISPLAY" >&2
+        return 1
+    fi
+}
+
+# A failed start of either program may be the display's fault (a number
+# another server took meanwhile, a server that went wrong): both go, and
+# both start again on another number.
+attempts=4
+for attempt in $(seq 1 "$attempts"); do
+    start_display && break
+    echo "with-xvfb: attempt $attempt of $attempts failed; the logs:" >&2
+    cat "$work"/*.log >&2 2>/dev/null || true
+    stop_display
+    if ((attempt == attempts)); then exit 1; fi
+done
 
 "$@"

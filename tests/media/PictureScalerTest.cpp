@@ -132,39 +132,82 @@ TEST(PictureScalerTest, TellsWhetherTheFrameIsNew)
     EXPECT_TRUE(firstDraw());
 }
 
-// A paint to the screen never waits for a conversion: while the worker writes
-// the picture it is skipped, and the worker's notice after it brings the new
-// picture. A grab waits for it.
-TEST(PictureScalerTest, APaintToTheScreenSkipsAPictureBeingWritten)
+// Whether image shows frame's picture whole, as shown: a picture torn
+// between two frames, or of another frame, has a quadrant out of place.
+bool showsWhole(const QImage& image, const VideoFrame& frame)
+{
+    for (const auto& [place, colour] : quadrantPlaces(image.size(), frame.rotation)) {
+        if (!closeTo(image.pixelColor(place), colour))
+            return false;
+    }
+    return true;
+}
+
+// However busy the worker is, a paint draws a picture: the newest it has
+// finished, whole, never one older than the paint before drew.
+TEST(PictureScalerTest, EveryPaintDrawsAWholePictureWhileTheWorkerNeverIdles)
 {
     std::atomic<int> ready{0};
     PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
                          [&] { ++ready; });
     const QSize uhd(3840, 2160);
-    const auto drawnSize = [&](PictureScaler::Wait wait) {
-        QSize drawn;
-        scaler.withPicture([&](const PictureScaler::Picture& picture) { drawn = picture.image.size(); },
-                           wait);
-        return drawn;
-    };
     scaler.request(makeQuadrantFrame({AV_PIX_FMT_YUV420P, uhd}), uhd);
     nextPicture(scaler, ready, 0);
-    // Again at the same size: written in place. A busy machine may keep this
-    // thread from running during a conversion, so a few are tried.
-    int skipped = 0;
-    for (int attempt = 1; attempt <= 20 && skipped == 0; ++attempt) {
-        scaler.requestFrame(makeQuadrantFrame({AV_PIX_FMT_YUV420P, uhd}));
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (ready.load() == attempt && std::chrono::steady_clock::now() < deadline) {
-            skipped += !scaler.withPicture([](const PictureScaler::Picture&) {},
-                                           PictureScaler::Wait::Never);
-        }
+    const FrameStream stream(uhd, [&](std::shared_ptr<const VideoFrame> frame) {
+        scaler.requestFrame(std::move(frame));
+    });
+    int paints = 0;
+    std::chrono::microseconds lastTime{-1};
+    const auto paint = [&] {
+        bool drawn = false;
+        scaler.withPicture([&](const PictureScaler::Picture& picture) {
+            drawn = true;
+            ASSERT_EQ(picture.image.size(), uhd);
+            EXPECT_TRUE(showsWhole(picture.image, *picture.frame))
+                << "paint " << paints << " drew a torn picture";
+            EXPECT_GE(picture.frame->time, lastTime) << "paint " << paints << " went back";
+            lastTime = picture.frame->time;
+        });
+        EXPECT_TRUE(drawn) << "paint " << paints << " was skipped";
+        ++paints;
+    };
+    // Through several of the worker's pictures.
+    const int before = ready.load();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (ready.load() < before + 4 && std::chrono::steady_clock::now() < deadline &&
+           !HasFailure())
+        paint();
+    ASSERT_GE(ready.load(), before + 4);
+    paint();
+    EXPECT_GT(lastTime.count(), 0) << "no picture from the stream was drawn";
+}
+
+// A new size: until it is done, a paint draws the picture before, whole and
+// at the size it had; then the new size exactly.
+TEST(PictureScalerTest, ANewSizeShowsThePictureBeforeUntilItIsDone)
+{
+    std::atomic<int> ready{0};
+    PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
+                         [&] { ++ready; });
+    const QSize uhd(3840, 2160);
+    const QSize hd(1920, 1080);
+    scaler.request(makeQuadrantFrame({AV_PIX_FMT_YUV420P, uhd}), uhd);
+    nextPicture(scaler, ready, 0);
+    scaler.requestSize(hd);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        done = ready.load() > 1; // the worker tells only once the new one is in
+        scaler.withPicture([&](const PictureScaler::Picture& picture) {
+            if (done)
+                EXPECT_EQ(picture.image.size(), hd);
+            else
+                EXPECT_TRUE(picture.image.size() == uhd || picture.image.size() == hd)
+                    << picture.image.width() << "x" << picture.image.height();
+            EXPECT_TRUE(showsWhole(picture.image, *picture.frame));
+        });
     }
-    EXPECT_GT(skipped, 0) << "a paint waited for the conversion";
-    EXPECT_EQ(drawnSize(PictureScaler::Wait::Never), uhd);
-    // A new size is written aside: the picture before is drawn meanwhile.
-    scaler.requestSize({1920, 1080});
-    EXPECT_EQ(drawnSize(PictureScaler::Wait::ForTheWorker).width() % 1920, 0);
+    EXPECT_TRUE(done);
 }
 
 } // namespace

@@ -64,6 +64,26 @@ std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& wante
     return frame;
 }
 
+FrameStream::FrameStream(QSize size, std::function<void(std::shared_ptr<const VideoFrame>)> send)
+    : m_upright(makeQuadrantFrame({AV_PIX_FMT_YUV420P, size})),
+      m_turned(makeQuadrantFrame({AV_PIX_FMT_YUV420P, size, AVCOL_SPC_SMPTE170M, true, 180})),
+      m_thread([this, send = std::move(send)](std::stop_token stop) {
+          for (std::int64_t step = 0; !stop.stop_requested(); ++step) {
+              const VideoFrame& picture = step % 2 == 0 ? *m_upright : *m_turned;
+              auto frame = std::make_shared<VideoFrame>();
+              frame->picture.reset(av_frame_clone(picture.picture.get()));
+              if (!frame->picture)
+                  throw std::runtime_error("no memory for a test picture");
+              frame->time = std::chrono::microseconds(step);
+              frame->displaySize = picture.displaySize;
+              frame->rotation = picture.rotation;
+              send(std::move(frame));
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+      })
+{
+}
+
 std::vector<std::pair<QPoint, QColor>> quadrantPlaces(QSize shown, int rotation)
 {
     return quadrantPlaces(QRect(QPoint(0, 0), shown), rotation);

@@ -8,7 +8,9 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,21 @@ struct QuadrantPicture {
     QSize displaySize{}; // with the sample aspect applied; size itself when empty
 };
 std::shared_ptr<const VideoFrame> makeQuadrantFrame(const QuadrantPicture& wanted);
+
+// Sends a new frame every millisecond from a thread of its own, until
+// destroyed: faster than a picture of that size is converted, so that the
+// worker converting them never idles. In turn a quadrant picture as stored and
+// one turned 180 degrees, each a frame of its own (sharing the picture's
+// buffers), its time one microsecond after the one before.
+class FrameStream {
+public:
+    FrameStream(QSize size, std::function<void(std::shared_ptr<const VideoFrame>)> send);
+
+private:
+    const std::shared_ptr<const VideoFrame> m_upright;
+    const std::shared_ptr<const VideoFrame> m_turned;
+    std::jthread m_thread; // declared last: stopped and joined first
+};
 
 // Where each quadrant's colour shows in a picture drawn in area, turned
 // clockwise by rotation: the middle of each quarter of the area.

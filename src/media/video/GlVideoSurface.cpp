@@ -263,8 +263,6 @@ void GlVideoSurface::uploadCurrent()
         FrameStatistics::frameShown();
         return;
     }
-    // While the worker writes the picture the textures keep the one before;
-    // the worker asks for a paint once done.
     m_converter.withPicture([&](const PictureScaler::Picture& converted) {
         if (converted.frame != m_current || converted.image.isNull())
             return;
@@ -275,7 +273,7 @@ void GlVideoSurface::uploadCurrent()
         m_uploadedRgb = true;
         m_uploaded = m_current;
         FrameStatistics::frameShown();
-    }, PictureScaler::Wait::Never);
+    });
 }
 
 void GlVideoSurface::uploadPlane(GLuint texture, const GpuPlanes::Plane& plane, int strideBytes,

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <chrono>
+
 namespace tarnview::media {
 
 namespace {
@@ -93,47 +95,55 @@ void PictureScaler::noteDrawn(const std::shared_ptr<const VideoFrame>& frame)
 
 void PictureScaler::run(std::stop_token stop)
 {
-    while (!stop.stop_requested()) {
-        Request request;
-        {
-            std::unique_lock lock(m_mutex);
-            if (!m_wake.wait(lock, stop, [this] { return m_pending; }))
-                return;
-            request = m_wanted;
-            m_pending = false;
-        }
-        if (!request.frame || request.size.isEmpty())
+    while (auto request = nextRequest(stop)) {
+        if (!request->frame || request->size.isEmpty())
             continue;
-        if (convertIntoPicture(request)) {
+        if (convertIntoPicture(*request)) {
             const std::lock_guard lock(m_mutex);
-            m_convertedFrame = request.frame;
+            m_convertedFrame = request->frame;
         }
-        // Also after a failure: a paint skipped meanwhile must come again.
+        // Also after a failure: the picture is gone, and the surface shows so.
         m_pictureReady();
     }
 }
 
-// A paint meanwhile may skip the picture rather than wait for the conversion
-// (at 4K on a busy machine, a good part of a second); the image of a new size
-// is written aside, and the old one goes once it is done.
+// Waits for a request; none once stopped. Paused or still, no picture comes
+// for a while: the images only the worker uses go meanwhile.
+std::optional<PictureScaler::Request> PictureScaler::nextRequest(const std::stop_token& stop)
+{
+    constexpr auto kIdle = std::chrono::seconds(2);
+    std::unique_lock lock(m_mutex);
+    const auto pending = [this] { return m_pending; };
+    if (!m_wake.wait_for(lock, stop, kIdle, pending)) {
+        lock.unlock(); // a request meanwhile need not wait for the memory to go
+        m_next = QImage();
+        m_unrotated = QImage();
+        lock.lock();
+        if (!m_wake.wait(lock, stop, pending))
+            return std::nullopt;
+    }
+    if (stop.stop_requested())
+        return std::nullopt;
+    m_pending = false;
+    return m_wanted;
+}
+
+// Converts aside, then swaps the result in under the picture's lock, which a
+// paint holds only while it copies the picture to the window.
 bool PictureScaler::convertIntoPicture(const Request& request)
 {
     const QSize size = pictureSize(request);
-    // The worker alone writes the picture: it reads it without the lock.
-    const bool inPlace = !size.isEmpty() && m_picture.size() == size;
-    QImage aside;
-    const bool convertedAside = !inPlace && !size.isEmpty() && convert(request, size, aside);
+    const bool converted = !size.isEmpty() && convert(request, size, m_next);
     std::shared_ptr<const VideoFrame> replaced; // released after the lock
     const std::lock_guard lock(m_pictureMutex);
     if (!m_pictureDrawn && m_pictureFrame != request.frame)
         FrameStatistics::frameDropped(); // never reached the screen
-    if (inPlace ? !convert(request, size, m_picture) : !convertedAside) {
+    if (!converted) {
         m_picture = QImage();
         replaced = std::exchange(m_pictureFrame, nullptr);
         return false;
     }
-    if (!inPlace)
-        m_picture.swap(aside);
+    m_picture.swap(m_next);
     if (m_pictureFrame != request.frame)
         m_pictureDrawn = false; // a new frame, not the same one at another size
     replaced = std::exchange(m_pictureFrame, request.frame);

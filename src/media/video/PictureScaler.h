@@ -22,11 +22,13 @@ struct VideoFrame;
 // Converts and scales decoded pictures to packed RGB images with libswscale on
 // a thread of its own, so that the thread that draws only copies the result.
 // The latest request wins: one still waiting when another comes is dropped.
-// One image the size of the picture (33 MB at 4K), written in place while
-// its size stays: a paint to the screen meanwhile need not wait, since the
-// window keeps what it showed until the worker says the next one is ready.
-// A new size is written into an image of its own, so that the picture before
-// can still be drawn, stretched, until it is done.
+// The worker writes each picture aside, into an image of its own, and swaps
+// it with the finished one: a paint never waits for a conversion, and always
+// has the newest complete picture to draw, however busy the worker is (4K on
+// a loaded machine). A paint that had to skip it would leave the picture, its
+// bars and what an on-screen text uncovered stale. The image aside costs a
+// second picture's memory (8 MB for 1920x1080, 33 MB for 3840x2160) while
+// pictures come; the worker lets it go when none has come for a while.
 class PictureScaler {
 public:
     enum class Presentation {
@@ -64,26 +66,20 @@ public:
     // Any thread: whether the frame asked for last has been handed to draw.
     bool latestDrawn() const;
 
-    enum class Wait { ForTheWorker, Never };
-    // The drawing thread: calls draw(Picture) with the latest finished picture,
-    // which the worker leaves alone meanwhile. While the worker writes it,
-    // waits for it to finish, or (Never) returns false without calling draw.
-    template <class Draw> bool withPicture(Draw&& draw, Wait wait = Wait::ForTheWorker)
+    // The drawing thread: calls draw(Picture) with the newest finished picture,
+    // which the worker leaves alone meanwhile. Never waits for a conversion,
+    // at most for the worker to swap the next picture in.
+    template <class Draw> void withPicture(Draw&& draw)
     {
         std::shared_ptr<const VideoFrame> drawn;
         {
-            std::unique_lock lock(m_pictureMutex, std::defer_lock);
-            if (wait == Wait::ForTheWorker)
-                lock.lock();
-            else if (!lock.try_lock())
-                return false;
+            const std::lock_guard lock(m_pictureMutex);
             const bool first = !m_pictureDrawn;
             m_pictureDrawn = true;
             draw(Picture{m_picture, m_pictureFrame, first});
             drawn = m_pictureFrame;
         }
         noteDrawn(drawn);
-        return true;
     }
 
 private:
@@ -95,6 +91,7 @@ private:
     void update(std::shared_ptr<const VideoFrame> frame, std::optional<QSize> size);
     void noteDrawn(const std::shared_ptr<const VideoFrame>& frame);
     void run(std::stop_token stop);
+    std::optional<Request> nextRequest(const std::stop_token& stop);
     bool convertIntoPicture(const Request& request);
     QSize pictureSize(const Request& request) const;
     bool convert(const Request& request, QSize size, QImage& into);
@@ -111,8 +108,8 @@ private:
     std::shared_ptr<const VideoFrame> m_convertedFrame; // guarded by m_mutex; in m_picture last
     std::weak_ptr<const VideoFrame> m_drawnFrame;       // guarded by m_mutex; handed to draw last
 
-    // Held while the worker writes the picture and while it is drawn, by no
-    // one else: a paint that finds it taken knows the worker is busy.
+    // Held while the picture is drawn, and by the worker only to swap the
+    // next one in.
     mutable std::mutex m_pictureMutex;
     QImage m_picture;                                 // guarded by m_pictureMutex
     std::shared_ptr<const VideoFrame> m_pictureFrame; // guarded by m_pictureMutex
@@ -120,6 +117,7 @@ private:
 
     // The worker's own.
     FrameConverter m_converter;
+    QImage m_next; // being written; the picture before once swapped
     QImage m_unrotated;
 
     std::jthread m_worker; // declared last: stopped and joined first

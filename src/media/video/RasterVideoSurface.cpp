@@ -4,9 +4,7 @@
 #include "media/video/FrameStatistics.h"
 #include "media/video/PictureArea.h"
 
-#include <QBackingStore>
 #include <QCoreApplication>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -47,14 +45,9 @@ bool RasterVideoSurface::event(QEvent* event)
 void RasterVideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // Into the window's backing store, which keeps what it showed: a picture
-    // being written is skipped, and the worker asks for a paint once done.
-    // Anywhere else (a grab) waits for it.
-    const bool toScreen = backingStore() && painter.paintEngine() &&
-                          painter.paintEngine()->paintDevice() == backingStore()->paintDevice();
     QRect area;
     std::shared_ptr<const VideoFrame> shown;
-    const bool drawn = m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
+    m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
         if (picture.image.isNull())
             return;
         if (picture.firstDraw)
@@ -69,9 +62,7 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
             painter.drawImage(area, picture.image);
         }
         shown = picture.frame;
-    }, toScreen ? PictureScaler::Wait::Never : PictureScaler::Wait::ForTheWorker);
-    if (!drawn)
-        return;
+    });
     // Outside the worker's lock: libass may take a while over a busy script.
     const auto subtitles =
         shown ? m_pictures.subtitles().over(*shown, area, devicePixelRatioF()) : std::nullopt;
