@@ -288,6 +288,36 @@ TEST(EngineSubtitleTest, DrawsOnTheRenderersThreadNeverTheCallers)
         EXPECT_EQ(thread, renderer);
 }
 
+// Styled subtitles are laid out on the pictures as stored: where those are
+// stretched to be shown, the letters are stretched with them, as the film's
+// own picture is.
+TEST(EngineSubtitleTest, StyledSubtitlesStretchWithAnAnamorphicPicture)
+{
+    OpenedClip opened(anamorphicClipWithText());
+    ASSERT_TRUE(opened.subtitles);
+    ASSERT_EQ(opened.device->naturalSize(), (VideoSize{640, 240}));
+    opened.device->seek(600ms);
+    settle(*opened.device);
+    ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
+    const auto time = opened.shownTime();
+    const auto drawnIn = [&](VideoSize area) {
+        std::shared_ptr<const SubtitlePicture> letters;
+        EXPECT_TRUE(eventually([&] {
+            const auto drawing = opened.subtitles->drawingFor(time, area);
+            letters = drawing && drawing->area == area ? drawing->picture : nullptr;
+            return letters != nullptr;
+        }));
+        return letters;
+    };
+    const auto stored = drawnIn({320, 240});
+    const auto shown = drawnIn({640, 240});
+    ASSERT_TRUE(stored && shown);
+    EXPECT_NEAR(shown->width, 2 * stored->width, 4) << "as wide as the picture is stretched";
+    EXPECT_NEAR(shown->height, stored->height, 2);
+    EXPECT_NEAR(shown->x, 2 * stored->x, 3);
+    EXPECT_NEAR(shown->y, stored->y, 2);
+}
+
 struct FilmSeek {
     const char* name;
     Milliseconds to;

@@ -211,6 +211,19 @@ std::filesystem::path clipWithDvdSubtitles()
     return makeMedia("subtitles-dvdsub.mkv", clipArguments(subtitles, "copy", true));
 }
 
+std::filesystem::path anamorphicClipWithText()
+{
+    std::string script = assText();
+    script.erase(script.find("Dialogue:"));
+    // No outline or shadow: the letters alone are drawn.
+    script += "Dialogue: 0,0:00:00.50,0:00:01.20,Default,,0,0,0,,"
+              "{\\an7\\pos(100,100)\\bord0\\shad0}MMMM\n";
+    auto arguments = clipArguments(writeMediaFile("wide-letters.ass", script), "ass", true);
+    for (const char* argument : {"-vf", "setsar=2"})
+        arguments.emplace_back(argument);
+    return makeMedia("subtitles-anamorphic.mkv", arguments);
+}
+
 std::filesystem::path filmWithSubtitles()
 {
     constexpr int kEvents = 20;
