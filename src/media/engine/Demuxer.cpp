@@ -64,6 +64,16 @@ void Demuxer::useStreams(bool video, bool audio)
     }
 }
 
+void Demuxer::passSubtitles(SubtitlePacketSink* sink)
+{
+    m_subtitles = sink;
+    for (unsigned i = 0; i < m_file.format()->nb_streams; ++i) {
+        AVStream* stream = m_file.format()->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            stream->discard = sink ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+}
+
 std::optional<MediaError> Demuxer::readPacket()
 {
     if (m_placeLost)
@@ -91,6 +101,11 @@ std::optional<MediaError> Demuxer::readPacket()
         return std::nullopt;
     }
     AVStream* stream = m_file.format()->streams[packet->stream_index];
+    // An event's times say nothing of the file's length or damage.
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        passSubtitle(*stream, *packet);
+        return std::nullopt;
+    }
     if (packet->pts != AV_NOPTS_VALUE) {
         const Microseconds time = m_file.mediaTime(stream, packet->pts);
         if (isDamagedTime(time)) {
@@ -111,6 +126,16 @@ std::optional<MediaError> Demuxer::readPacket()
     else if (stream == m_file.audioStream() && m_readsAudio)
         m_audioPackets.push(std::move(packet));
     return std::nullopt;
+}
+
+void Demuxer::passSubtitle(const AVStream& stream, AVPacket& packet)
+{
+    if (!m_subtitles || packet.pts == AV_NOPTS_VALUE)
+        return;
+    const Microseconds start = m_file.mediaTime(&stream, packet.pts);
+    const Microseconds end = m_file.mediaTime(
+        &stream, rtl::saturatingAdd(packet.pts, std::max<int64_t>(packet.duration, 0)));
+    m_subtitles->takeSubtitlePacket(stream, packet, start, end - start);
 }
 
 PacketQueue::Popped Demuxer::videoPacketNow()

@@ -3,6 +3,7 @@
 #include "media/engine/MediaFile.h"
 #include "media/engine/MediaLength.h"
 #include "media/engine/PacketQueue.h"
+#include "media/subtitles/SubtitlePacketSink.h"
 
 #include <optional>
 
@@ -25,6 +26,10 @@ public:
 
     // Which streams are played: the packets of the others are not read.
     void useStreams(bool video, bool audio);
+
+    // Hands the packets of the subtitle streams to |sink| as reading meets
+    // them; nullptr leaves them unread. Before reading goes on elsewhere.
+    void passSubtitles(SubtitlePacketSink* sink);
 
     // Reads the next packet into its queue. A read that fails before the end
     // of the file ends nothing: it returns the failure, and the caller decides.
@@ -50,6 +55,7 @@ public:
 
 private:
     void endInput();
+    void passSubtitle(const AVStream& stream, AVPacket& packet);
     // A time stamp far outside the file's span, which is damage.
     bool isDamagedTime(Microseconds time) const;
     bool statesItsSpan() const;
@@ -62,6 +68,7 @@ private:
     PacketQueue m_audioPackets;
     bool m_readsVideo = false;
     bool m_readsAudio = false;
+    SubtitlePacketSink* m_subtitles = nullptr;
     bool m_ended = false;
     bool m_placeLost = false;
     Microseconds m_lastRead{};     // time of the packet read last, damaged times left out

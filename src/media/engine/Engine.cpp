@@ -60,12 +60,19 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     std::unique_ptr<Engine> engine(new Engine(path, listener, std::move(file)));
     if (auto failure = engine->openDecoders(openOutput))
         return *failure;
+    // Before the first reading, which meets the first events.
+    if (engine->m_video) {
+        const AVCodecParameters& stored = *engine->m_demuxer.file().videoStream()->codecpar;
+        engine->m_subtitles = Subtitles::open(path, *engine->m_demuxer.file().format(),
+                                              {stored.width, stored.height});
+        engine->m_demuxer.passSubtitles(engine->m_subtitles.get());
+    }
     if (auto failure = engine->showFirstPicture())
         return *failure;
-    // Before the workers start reading the same format context.
-    if (engine->m_video)
-        engine->m_subtitles = Subtitles::open(path, *engine->m_demuxer.file().format(),
-                                              engine->m_video->displaySize());
+    if (!engine->m_video) {
+        engine->m_demuxer.passSubtitles(nullptr);
+        engine->m_subtitles.reset();
+    }
     engine->startWorkers();
     return std::unique_ptr<MediaDevice>(std::move(engine));
 }
@@ -355,6 +362,8 @@ void Engine::seekNow(Milliseconds target)
     const bool wasPlaying = m_playback.playing();
     haltNow(false);
     Milliseconds place = clampedToLength(target);
+    if (m_subtitles)
+        m_subtitles->seekingTo(Microseconds{place});
     if (m_video) {
         m_shown.show(m_positioner->frameAt(Microseconds{place}, m_scrub));
         if (m_commands.overtaken()) {

@@ -123,7 +123,7 @@ private:
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
     std::thread m_commandThread; // joined by ~Engine() before the workers end
-    std::shared_ptr<Subtitles> m_subtitles; // none without video or subtitle tracks
+    std::shared_ptr<Subtitles> m_subtitles; // none without video
 };
 
 } // namespace tarnview::media

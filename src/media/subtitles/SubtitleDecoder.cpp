@@ -1,5 +1,7 @@
 #include "media/subtitles/SubtitleDecoder.h"
 
+#include "media/device/HeaderLimits.h"
+
 #include <cstring>
 
 namespace tarnview::media {
@@ -81,12 +83,19 @@ std::optional<DecodedSubtitle> SubtitleDecoder::decode(AVPacket& packet, Microse
     int got = 0;
     if (avcodec_decode_subtitle2(m_context, &subtitle, &got, &packet) < 0 || !got)
         return std::nullopt;
+    // The packet's times come bounded; the display times the stream gives
+    // are added to them as a device adds times, saturated.
+    const auto after = [&](std::uint32_t milliseconds) {
+        return boundedMediaTime(rtl::saturatingAdd(
+            packetStart.count(),
+            std::chrono::duration_cast<Microseconds>(Milliseconds(milliseconds)).count()));
+    };
     DecodedSubtitle decoded;
-    decoded.start = packetStart + Milliseconds(subtitle.start_display_time);
+    decoded.start = after(subtitle.start_display_time);
     if (packetDuration > Microseconds::zero())
-        decoded.end = packetStart + packetDuration;
+        decoded.end = boundedMediaTime(rtl::saturatingAdd(packetStart.count(), packetDuration.count()));
     else if (subtitle.end_display_time != 0 && subtitle.end_display_time != kUnknownEnd)
-        decoded.end = packetStart + Milliseconds(subtitle.end_display_time);
+        decoded.end = after(subtitle.end_display_time);
     decoded.canvas = {m_context->width, m_context->height};
     for (unsigned i = 0; i < subtitle.num_rects; ++i) {
         const AVSubtitleRect& rect = *subtitle.rects[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iostream>
 #include <string_view>
 #include <system_error>
 
@@ -49,6 +50,11 @@ std::vector<SubtitleFile> subtitleFilesBeside(const std::filesystem::path& media
     std::sort(found.begin(), found.end(),
               [](const SubtitleFile& a, const SubtitleFile& b) { return a.path < b.path; });
     return found;
+}
+
+void noteSubtitles(const std::filesystem::path& path, const std::string& what)
+{
+    std::cerr << "tarnview: " << path.string() << ": " << what << '\n';
 }
 
 } // namespace tarnview::media

@@ -17,4 +17,8 @@ struct SubtitleFile {
 // (film.en.srt, film.English.ass).
 std::vector<SubtitleFile> subtitleFilesBeside(const std::filesystem::path& media);
 
+// Tells on standard error |what| befell the subtitles of |path| (a file
+// beside, or the media's own).
+void noteSubtitles(const std::filesystem::path& path, const std::string& what);
+
 } // namespace tarnview::media

@@ -1,17 +1,33 @@
 #include "media/subtitles/SubtitleInput.h"
 
+#include "media/device/HeaderLimits.h"
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace tarnview::media {
 
 namespace {
 
 constexpr int kTextBufferBytes = 64 * 1024;
+// A stretch read for subtitles ends after this many bytes whatever its
+// times say: a few seconds of the highest bit rates a film has (a 4K remux
+// runs at some 10 MB/s), never the rest of a file whose times are damaged.
+constexpr int64_t kMaxSpanBytes = 256 * 1024 * 1024;
 
-Microseconds timeOf(const AVStream& stream, int64_t timestamp)
+int64_t rescaled(int64_t timestamp, AVRational from, AVRational to)
 {
-    return Microseconds(av_rescale_q(timestamp, stream.time_base, AVRational{1, AV_TIME_BASE}));
+    const int64_t time = av_rescale_q(timestamp, from, to);
+    // av_rescale_q answers INT64_MIN to a result that overflows either way.
+    if (time == std::numeric_limits<int64_t>::min() && timestamp > 0)
+        return std::numeric_limits<int64_t>::max();
+    return time;
+}
+
+bool isSubtitle(const AVStream& stream)
+{
+    return stream.codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
 }
 
 } // namespace
@@ -31,6 +47,8 @@ std::unique_ptr<SubtitleInput> SubtitleInput::openFile(const std::filesystem::pa
         return nullptr;
     if (avformat_find_stream_info(input->m_format, nullptr) < 0)
         return nullptr;
+    if (input->m_format->start_time != AV_NOPTS_VALUE)
+        input->m_startTime = input->m_format->start_time;
     return input;
 }
 
@@ -81,31 +99,84 @@ int SubtitleInput::readText(void* opaque, std::uint8_t* buffer, int wanted)
 
 int SubtitleInput::interrupted(void* opaque)
 {
-    const auto& input = *static_cast<const SubtitleInput*>(opaque);
-    return input.m_stop && input.m_stop->load() ? 1 : 0;
+    return static_cast<const SubtitleInput*>(opaque)->stopped() ? 1 : 0;
 }
 
-void SubtitleInput::readAll(Microseconds startTime, const PacketHandler& handle)
+Microseconds SubtitleInput::mediaTime(const AVStream& stream, int64_t timestamp) const
 {
-    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-        AVStream& stream = *m_format->streams[i];
-        stream.discard = stream.codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE ? AVDISCARD_DEFAULT
-                                                                              : AVDISCARD_ALL;
-    }
+    return boundedMediaTime(rtl::saturatingSubtract(
+        rescaled(timestamp, stream.time_base, AVRational{1, AV_TIME_BASE}), m_startTime));
+}
+
+void SubtitleInput::pass(AVPacket& packet, const PacketHandler& handle) const
+{
+    const AVStream& stream = *m_format->streams[packet.stream_index];
+    if (!isSubtitle(stream) || packet.pts == AV_NOPTS_VALUE)
+        return;
+    const Microseconds start = mediaTime(stream, packet.pts);
+    const Microseconds end =
+        mediaTime(stream, rtl::saturatingAdd(packet.pts, std::max<int64_t>(packet.duration, 0)));
+    handle(stream, packet, start, end - start);
+}
+
+void SubtitleInput::readAll(const PacketHandler& handle)
+{
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        m_format->streams[i]->discard = isSubtitle(*m_format->streams[i]) ? AVDISCARD_DEFAULT
+                                                                          : AVDISCARD_ALL;
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return;
-    while (!(m_stop && m_stop->load()) && av_read_frame(m_format, packet) >= 0) {
-        const AVStream& stream = *m_format->streams[packet->stream_index];
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && packet->pts != AV_NOPTS_VALUE) {
-            const Microseconds start = timeOf(stream, packet->pts) - startTime;
-            const Microseconds duration =
-                packet->duration > 0 ? timeOf(stream, packet->duration) : Microseconds::zero();
-            handle(stream, *packet, start, duration);
-        }
+    while (!stopped() && av_read_frame(m_format, packet) >= 0) {
+        pass(*packet, handle);
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+}
+
+// One stream besides the subtitles is read, for its times: subtitle packets
+// alone may lie minutes apart. The sound's take the fewest bytes.
+bool SubtitleInput::readSpan(Microseconds from, Microseconds until, const PacketHandler& handle)
+{
+    int clock = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (clock < 0)
+        clock = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        AVStream& stream = *m_format->streams[i];
+        stream.discard = isSubtitle(stream) || static_cast<int>(i) == clock ? AVDISCARD_DEFAULT
+                                                                            : AVDISCARD_ALL;
+    }
+    const int64_t target = rtl::saturatingAdd(std::max(from, Microseconds{0}).count(), m_startTime);
+    if (av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(m_format, -1, std::numeric_limits<int64_t>::min(), target, target, 0) <
+            0)
+        return false;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    const auto position = [this] { return m_format->pb ? avio_tell(m_format->pb) : 0; };
+    const int64_t first = position();
+    bool whole = false;
+    for (;;) {
+        if (stopped() || position() - first > kMaxSpanBytes)
+            break;
+        const int code = av_read_frame(m_format, packet);
+        if (code < 0) {
+            whole = code == AVERROR_EOF;
+            break;
+        }
+        const AVStream& stream = *m_format->streams[packet->stream_index];
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (!isSubtitle(stream) && stamp != AV_NOPTS_VALUE && mediaTime(stream, stamp) > until) {
+            whole = true;
+            av_packet_unref(packet);
+            break;
+        }
+        pass(*packet, handle);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return whole && !stopped();
 }
 
 } // namespace tarnview::media

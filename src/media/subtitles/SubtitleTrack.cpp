@@ -8,6 +8,9 @@ namespace tarnview::media {
 namespace {
 
 constexpr Microseconds kForever{std::numeric_limits<Microseconds::rep>::max()};
+// What an event costs besides its text or pixels (libass's event, the
+// reading's note that it was seen): a flood of empty events fills a track too.
+constexpr std::size_t kEventOverhead = 256;
 
 } // namespace
 
@@ -30,7 +33,7 @@ SubtitleTrack SubtitleTrack::bitmap(MediaTrack info)
 
 bool SubtitleTrack::add(const DecodedSubtitle& subtitle)
 {
-    std::size_t bytes = 0;
+    std::size_t bytes = kEventOverhead;
     for (const std::string& line : subtitle.assLines)
         bytes += line.size();
     for (const BitmapPiece& piece : subtitle.pieces)
@@ -45,9 +48,9 @@ bool SubtitleTrack::add(const DecodedSubtitle& subtitle)
     const auto start = std::chrono::floor<Milliseconds>(subtitle.start);
     // A text event without an end stays until the end of the media, which
     // libass counts in whole milliseconds.
-    const Milliseconds duration = subtitle.end
-                                      ? std::chrono::ceil<Milliseconds>(*subtitle.end) - start
-                                      : Milliseconds(std::numeric_limits<int>::max());
+    const Milliseconds duration =
+        subtitle.end ? std::max(std::chrono::ceil<Milliseconds>(*subtitle.end) - start, Milliseconds{0})
+                     : Milliseconds(std::numeric_limits<int>::max());
     if (!roomAt(start))
         return false;
     m_bytes += bytes;

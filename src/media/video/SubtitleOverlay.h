@@ -16,11 +16,12 @@ namespace tarnview::media {
 
 struct VideoFrame;
 
-// The subtitles over the picture on screen: asks the device's subtitles for
-// the frame a surface draws, at the size and resolution it draws it, and
-// keeps the image it made of them while they stay the same. Repaints the
-// surface when the subtitles change without a new frame (another track, the
-// events read, hidden or shown).
+// The subtitles over the picture on screen: asks the device's subtitles to
+// draw the frame a surface paints, at the size and resolution it paints it,
+// draws the newest drawing done, and keeps the image it made of it while it
+// stays the same. The drawing is done elsewhere: the paint never waits for
+// it. Repaints the surface when a drawing is done or the subtitles change
+// without a new frame (another track, the events read, hidden or shown).
 class SubtitleOverlay {
 public:
     ~SubtitleOverlay();
@@ -38,7 +39,8 @@ public:
         QPointF at;   // logical pixels
     };
     // GUI thread, while a surface paints |frame| in |area| (logical pixels)
-    // at |pixelRatio| device pixels to one: what to draw over it, if any.
+    // at |pixelRatio| device pixels to one: what to draw over it, if any;
+    // never waits.
     std::optional<Placed> over(const VideoFrame& frame, const QRect& area, qreal pixelRatio);
 
 private:
@@ -46,6 +48,7 @@ private:
 
     std::shared_ptr<SubtitleSource> m_source;       // GUI thread
     std::shared_ptr<const SubtitlePicture> m_drawn; // GUI thread: the picture m_image shows
+    VideoSize m_imageArea;                          // GUI thread: the area it shows it in
     QImage m_image;                                 // GUI thread
 
     std::mutex m_mutex;           // leaf lock, besides Qt's posting

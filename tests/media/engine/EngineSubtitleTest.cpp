@@ -1,13 +1,19 @@
 // Subtitles through the engine: whatever the format and wherever the track
 // lies, the event on screen is the one of the frame on screen, after every
-// way of moving there; damaged subtitle files never harm the media.
+// way of moving there; drawing happens on the renderer's thread, never the
+// caller's; the file is read once; damaged subtitle files never harm the
+// media.
 
 #include "EngineTestSupport.h"
 #include "SubtitleMedia.h"
 #include "TestMedia.h"
+#include "media/subtitles/SubtitleRenderer.h"
 #include "media/subtitles/Subtitles.h"
 
+#include <fstream>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <thread>
@@ -19,16 +25,42 @@ using namespace std::chrono_literals;
 
 constexpr VideoSize kArea{320, 240};
 
-// Waits (at most a generous while) until every track is read.
-bool waitUntilRead(const SubtitleSource& subtitles)
+// Waits (at most a generous while) until |holds|.
+bool eventually(const std::function<bool()>& holds)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!subtitles.fullyRead()) {
+    while (!holds()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+// Until the subtitles know every event the device has reached.
+bool waitUntilCaughtUp(const SubtitleSource& subtitles)
+{
+    return eventually([&] { return subtitles.caughtUp(); });
+}
+
+// Waits (at most a generous while) until the drawing for |time| in kArea is
+// done and shows something or nothing as |shows| says; gives its picture.
+std::shared_ptr<const SubtitlePicture> drawnWhen(SubtitleSource& subtitles,
+                                                 std::chrono::microseconds time, bool shows)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        const auto drawing = subtitles.drawingFor(time, kArea);
+        if (drawing && drawing->time == time && drawing->area == kArea &&
+            (drawing->picture != nullptr) == shows)
+            return drawing->picture;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "no drawing " << (shows ? "showing" : "without") << " subtitles at "
+                          << time.count() << " us";
+            return nullptr;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
 }
 
 struct OpenedClip {
@@ -45,7 +77,7 @@ struct OpenedClip {
         device->setVideoSink(&sink);
         subtitles = device->subtitles();
         if (subtitles) {
-            EXPECT_TRUE(waitUntilRead(*subtitles));
+            EXPECT_TRUE(waitUntilCaughtUp(*subtitles));
         }
     }
     ~OpenedClip()
@@ -142,9 +174,10 @@ TEST(EngineSubtitleTest, TheEventOnScreenIsTheOneOfTheFrameOnScreen)
             SCOPED_TRACE(move.name);
             move.act(*opened.device);
             settle(*opened.device);
+            ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
             const auto time = opened.shownTime();
             EXPECT_EQ(opened.subtitles->eventAt(time), move.shown);
-            EXPECT_EQ(opened.subtitles->pictureAt(time, kArea) != nullptr, move.shown.has_value());
+            drawnWhen(*opened.subtitles, time, move.shown.has_value());
         }
     }
 }
@@ -192,24 +225,184 @@ TEST(EngineSubtitleTest, ChoosingATrackChangesWhatShowsAtOnce)
     ASSERT_TRUE(opened.subtitles);
     opened.device->seek(600ms);
     settle(*opened.device);
-    int changes = 0;
-    opened.subtitles->setChangeListener([&] { ++changes; });
+    ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
+    std::atomic<int> changes = 0;
     const auto time = opened.shownTime();
-    EXPECT_FALSE(opened.subtitles->pictureAt(time, kArea));
+    drawnWhen(*opened.subtitles, time, false);
+    opened.subtitles->setChangeListener([&] { ++changes; });
 
     opened.device->selectSubtitleTrack(0);
     EXPECT_EQ(opened.device->subtitleTrack(), 0);
-    EXPECT_EQ(changes, 1);
-    const auto picture = opened.subtitles->pictureAt(time, kArea);
+    const auto picture = drawnWhen(*opened.subtitles, time, true);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(opened.subtitles->pictureAt(time, kArea), picture) << "drawn again though unchanged";
+    EXPECT_TRUE(eventually([&] { return changes == 1; })) << "told once the track showed";
+    EXPECT_EQ(opened.subtitles->drawingFor(time, kArea)->picture, picture)
+        << "drawn again though unchanged";
 
     opened.device->selectSubtitleTrack(5);
     EXPECT_EQ(opened.device->subtitleTrack(), 0) << "an index out of range is ignored";
     opened.device->selectSubtitleTrack(-1);
-    EXPECT_EQ(changes, 2);
-    EXPECT_FALSE(opened.subtitles->pictureAt(time, kArea));
+    EXPECT_FALSE(drawnWhen(*opened.subtitles, time, false));
+    EXPECT_TRUE(eventually([&] { return changes == 2; }));
     opened.subtitles->setChangeListener(nullptr);
+}
+
+// The caller (the GUI thread in the player) only asks: with the renderer's
+// thread held, it gets no drawing and does not wait; the drawing is then
+// made, and told of, on the renderer's thread.
+TEST(EngineSubtitleTest, DrawsOnTheRenderersThreadNeverTheCallers)
+{
+    OpenedClip opened(clipWithEmbedded("ass"));
+    ASSERT_TRUE(opened.subtitles);
+    opened.device->seek(600ms);
+    settle(*opened.device);
+    ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
+    const auto time = opened.shownTime();
+
+    std::mutex mutex;
+    std::vector<std::thread::id> toldOn;
+    opened.subtitles->setChangeListener([&] {
+        const std::lock_guard lock(mutex);
+        toldOn.push_back(std::this_thread::get_id());
+    });
+    std::promise<std::thread::id> held;
+    std::promise<void> release;
+    SubtitleRenderer::process().post(
+        [&held, released = release.get_future().share()](AssPainter*) {
+            held.set_value(std::this_thread::get_id());
+            // Bounded, so that a caller that waits for the drawing fails
+            // instead of hanging.
+            released.wait_for(30s);
+        });
+    const std::thread::id renderer = held.get_future().get();
+    EXPECT_NE(renderer, std::this_thread::get_id());
+
+    EXPECT_FALSE(opened.subtitles->drawingFor(time, kArea))
+        << "drawn on the caller's thread, or waited for the renderer";
+    release.set_value();
+    EXPECT_TRUE(drawnWhen(*opened.subtitles, time, true));
+    opened.subtitles->setChangeListener(nullptr);
+    const std::lock_guard lock(mutex);
+    ASSERT_FALSE(toldOn.empty());
+    for (const std::thread::id thread : toldOn)
+        EXPECT_EQ(thread, renderer);
+}
+
+// Styled subtitles are laid out on the pictures as stored: where those are
+// stretched to be shown, the letters are stretched with them, as the film's
+// own picture is.
+TEST(EngineSubtitleTest, StyledSubtitlesStretchWithAnAnamorphicPicture)
+{
+    OpenedClip opened(anamorphicClipWithText());
+    ASSERT_TRUE(opened.subtitles);
+    ASSERT_EQ(opened.device->naturalSize(), (VideoSize{640, 240}));
+    opened.device->seek(600ms);
+    settle(*opened.device);
+    ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
+    const auto time = opened.shownTime();
+    const auto drawnIn = [&](VideoSize area) {
+        std::shared_ptr<const SubtitlePicture> letters;
+        EXPECT_TRUE(eventually([&] {
+            const auto drawing = opened.subtitles->drawingFor(time, area);
+            letters = drawing && drawing->area == area ? drawing->picture : nullptr;
+            return letters != nullptr;
+        }));
+        return letters;
+    };
+    const auto stored = drawnIn({320, 240});
+    const auto shown = drawnIn({640, 240});
+    ASSERT_TRUE(stored && shown);
+    EXPECT_NEAR(shown->width, 2 * stored->width, 4) << "as wide as the picture is stretched";
+    EXPECT_NEAR(shown->height, stored->height, 2);
+    EXPECT_NEAR(shown->x, 2 * stored->x, 3);
+    EXPECT_NEAR(shown->y, stored->y, 2);
+}
+
+struct FilmSeek {
+    const char* name;
+    Milliseconds to;
+    std::optional<SubtitleSpan> shown;
+};
+
+// The film's keyframes lie a second apart: after most of these seeks the
+// reading starts after the event's packet.
+const FilmSeek kFilmSeeks[] = {
+    {"into an event begun before the keyframe", 23500ms, filmEvent(7)},
+    {"back into another", 5000ms, filmEvent(1)},
+    {"forth into the first again", 23500ms, filmEvent(7)},
+    {"between two", 24000ms, std::nullopt},
+    {"into the next, begun before its keyframe", 25000ms, filmEvent(8)},
+    {"back near the start", 1000ms, filmEvent(0)},
+    {"far forth, near the end", 58000ms, filmEvent(19)},
+};
+
+TEST(EngineSubtitleTest, SeeksBackAndForthShowTheEventOfThePlace)
+{
+    OpenedClip opened(filmWithSubtitles());
+    ASSERT_TRUE(opened.subtitles);
+    ASSERT_EQ(opened.device->subtitleTrack(), 0);
+    for (const FilmSeek& seek : kFilmSeeks) {
+        SCOPED_TRACE(seek.name);
+        opened.device->seek(seek.to);
+        settle(*opened.device);
+        ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
+        const auto time = opened.shownTime();
+        EXPECT_EQ(opened.subtitles->eventAt(time), seek.shown);
+        drawnWhen(*opened.subtitles, time, seek.shown.has_value());
+    }
+}
+
+// What the process has read from files so far, by any thread and any means
+// (the kernel's count of bytes read).
+int64_t bytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Opens |film|, plays its first ten seconds and closes it; what that read.
+int64_t bytesToPlayTenSeconds(const std::filesystem::path& film)
+{
+    RecordingListener listener;
+    const int64_t before = bytesReadByProcess();
+    {
+        const auto device = openOrFail(film, listener);
+        if (!device)
+            return 0;
+        device->play();
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (device->position() < 10s && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_GE(device->position(), 10s);
+        device->halt();
+        settle(*device);
+    }
+    return bytesReadByProcess() - before;
+}
+
+TEST(EngineSubtitleTest, PlayingReadsAFilmOnceWithItsSubtitles)
+{
+    const auto subtitled = filmWithSubtitles();
+    const auto plain = filmWithoutSubtitles();
+    {
+        // Fonts found and the film made before anything is counted.
+        OpenedClip warm(subtitled);
+        ASSERT_TRUE(warm.subtitles);
+        drawnWhen(*warm.subtitles, warm.shownTime(), false);
+    }
+    const int64_t withoutSubtitles = bytesToPlayTenSeconds(plain);
+    const int64_t withSubtitles = bytesToPlayTenSeconds(subtitled);
+    std::cout << "read to open and play 10 s of a " << std::filesystem::file_size(subtitled)
+              << "-byte film: " << withSubtitles << " bytes with its subtitles, "
+              << withoutSubtitles << " without\n";
+    EXPECT_GT(withoutSubtitles, 0);
+    EXPECT_LE(withSubtitles, 2 * withoutSubtitles);
 }
 
 std::string randomBytes(std::size_t count)
@@ -253,7 +446,7 @@ struct DamageCase {
 const DamageCase kDamage[] = {
     {"random bytes", "film.srt", [] { return randomBytes(64 * 1024); }, std::nullopt,
      "film.srt: holds no subtitles"},
-    {"a file just too large", "film.srt", [] { return subRipOfSize(Subtitles::kMaxFileBytes + 1); },
+    {"a file just too large", "film.srt", [] { return subRipOfSize(SubtitleReader::kMaxFileBytes + 1); },
      std::nullopt, "film.srt: too large"},
     {"an event of ten hours", "film.srt",
      [] { return std::string("1\n00:00:01,000 --> 10:00:01,000\nLong\n"); },
@@ -282,7 +475,7 @@ TEST(EngineSubtitleTest, DamagedFilesBesideAreLeftOutOrShownWithoutHarm)
         opened.device->seek(1500ms);
         settle(*opened.device);
         EXPECT_EQ(opened.subtitles->eventAt(opened.shownTime()), c.shownAt1500);
-        EXPECT_TRUE(opened.subtitles->pictureAt(opened.shownTime(), kArea));
+        EXPECT_TRUE(drawnWhen(*opened.subtitles, opened.shownTime(), true));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -208,6 +209,65 @@ std::filesystem::path clipWithDvdSubtitles()
         std::filesystem::rename(partial, subtitles);
     }
     return makeMedia("subtitles-dvdsub.mkv", clipArguments(subtitles, "copy", true));
+}
+
+std::filesystem::path anamorphicClipWithText()
+{
+    std::string script = assText();
+    script.erase(script.find("Dialogue:"));
+    // No outline or shadow: the letters alone are drawn.
+    script += "Dialogue: 0,0:00:00.50,0:00:01.20,Default,,0,0,0,,"
+              "{\\an7\\pos(100,100)\\bord0\\shad0}MMMM\n";
+    auto arguments = clipArguments(writeMediaFile("wide-letters.ass", script), "ass", true);
+    for (const char* argument : {"-vf", "setsar=2"})
+        arguments.emplace_back(argument);
+    return makeMedia("subtitles-anamorphic.mkv", arguments);
+}
+
+std::filesystem::path filmWithSubtitles()
+{
+    constexpr int kEvents = 20;
+    std::string subRip;
+    const auto stamp = [](std::chrono::milliseconds time) {
+        char text[64];
+        std::snprintf(text, sizeof text, "00:%02lld:%02lld,%03lld",
+                      static_cast<long long>(time.count() / 60'000),
+                      static_cast<long long>(time.count() / 1000 % 60),
+                      static_cast<long long>(time.count() % 1000));
+        return std::string(text);
+    };
+    for (int n = 0; n < kEvents; ++n) {
+        const SubtitleSpan event = filmEvent(n);
+        subRip += std::to_string(n + 1) + "\n" +
+                  stamp(std::chrono::duration_cast<std::chrono::milliseconds>(event.start)) +
+                  " --> " +
+                  stamp(std::chrono::duration_cast<std::chrono::milliseconds>(event.end)) +
+                  "\nLine " + std::to_string(n) + "\n\n";
+    }
+    const auto events = writeMediaFile("film-events.srt", subRip);
+    return makeMedia("film-subtitled.mkv",
+                     {"-f",       "lavfi",
+                      "-i",       "testsrc2=size=320x240:rate=25:duration=60,noise=alls=20:allf=t",
+                      "-f",       "lavfi",
+                      "-i",       "sine=frequency=440:sample_rate=48000:duration=60",
+                      "-i",       events.string(),
+                      "-map",     "0:v",
+                      "-map",     "1:a",
+                      "-map",     "2:s",
+                      "-c:v",     "libx264",
+                      "-preset",  "ultrafast",
+                      "-qp",      "20",
+                      "-g",       "25",
+                      "-pix_fmt", "yuv420p",
+                      "-c:a",     "pcm_s16le",
+                      "-c:s",     "srt",
+                      "-disposition:s:0", "default"});
+}
+
+std::filesystem::path filmWithoutSubtitles()
+{
+    return makeMedia("film-plain.mkv",
+                     {"-i", filmWithSubtitles().string(), "-map", "0", "-map", "-0:s", "-c", "copy"});
 }
 
 ScratchFolder::ScratchFolder()

@@ -39,6 +39,22 @@ std::filesystem::path clipWithAttachedFont();
 // bottom, encoded by libavcodec's dvdsub encoder), in Matroska.
 std::filesystem::path clipWithDvdSubtitles();
 
+// The clip stored at 320 by 240 with pixels twice as wide as high (shown at
+// 640 by 240), and an ASS stream of a 320 by 240 script with one line of
+// letters at (100, 100) over [0.5, 1.2) s.
+std::filesystem::path anamorphicClipWithText();
+
+// A minute-long film in Matroska (320 by 240 with noise, some 75 MB; sound;
+// a keyframe every second) with a SubRip track of filmEvent(0) to (19), and
+// the same film without it.
+std::filesystem::path filmWithSubtitles();
+std::filesystem::path filmWithoutSubtitles();
+// Event |n| of the film: [3n + 0.2, 3n + 2.6) s.
+constexpr SubtitleSpan filmEvent(int n)
+{
+    return {std::chrono::milliseconds(3000 * n + 200), std::chrono::milliseconds(3000 * n + 2600)};
+}
+
 // A folder of the test's own, removed with it.
 class ScratchFolder {
 public:
