@@ -63,7 +63,8 @@ void RasterVideoSurface::paintEvent(QPaintEvent*)
         }
         shown = picture.frame;
     });
-    // Outside the worker's lock: libass may take a while over a busy script.
+    // Outside the worker's lock: the picture is only asked for here and
+    // drawn by the subtitles' own thread.
     const auto subtitles =
         shown ? m_pictures.subtitles().over(*shown, area, devicePixelRatioF()) : std::nullopt;
     if (subtitles)
