@@ -1,8 +1,16 @@
 #include "media/audio/ClockedPlayback.h"
 
+#include "media/audio/SilentAudioOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+
 namespace tarnview::media {
 
 namespace {
+
+// How often waiting for the output asks whether it is still wanted.
+constexpr auto kAbandonPoll = std::chrono::milliseconds(10);
 
 // What the exception being handled says.
 std::string whatFailed()
@@ -32,15 +40,67 @@ AudioOutput::Opener ClockedPlayback::outputFor(DeviceOptions options)
     };
 }
 
+ClockedPlayback::~ClockedPlayback()
+{
+    if (!m_opening)
+        return;
+    std::lock_guard lock(m_opening->mutex);
+    m_opening->abandoned = true;
+}
+
 void ClockedPlayback::openOutput(const AudioOutput::Opener& open, AudioRing& ring)
 {
-    m_opener = std::jthread([this, open, &ring] {
-        std::unique_ptr<AudioOutput> output = open(ring, m_clock);
-        std::lock_guard lock(m_outputMutex);
-        m_output = std::move(output);
-        if (m_output && m_volume)
-            m_output->setVolume(*m_volume);
-    });
+    m_ring = &ring;
+    m_opening = std::make_shared<OutputOpening>();
+    m_openingGivenUpAt = std::chrono::steady_clock::now() + kOutputOpenLimit;
+    // Detached: close never waits for a sound server. What it touches of the
+    // device is used only while the opener runs; an opener that returns after
+    // the device is gone made an output nobody started, which goes at once.
+    std::thread([opening = m_opening, open, &ring, &clock = m_clock] {
+        std::unique_ptr<AudioOutput> output = open(ring, clock);
+        std::unique_lock lock(opening->mutex);
+        opening->finished = true;
+        if (opening->abandoned) {
+            lock.unlock();
+            return; // |output| goes with this thread
+        }
+        opening->output = std::move(output);
+        opening->done.notify_all();
+    }).detach();
+}
+
+bool ClockedPlayback::awaitOutput(const std::function<bool()>& abandoned)
+{
+    if (!m_opening)
+        return true;
+    std::unique_ptr<AudioOutput> output;
+    {
+        std::unique_lock lock(m_opening->mutex);
+        while (!m_opening->finished) {
+            if (abandoned())
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= m_openingGivenUpAt)
+                break;
+            m_opening->done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                               kAbandonPoll, m_openingGivenUpAt - now));
+        }
+        if (m_opening->finished) {
+            output = std::move(m_opening->output);
+        } else {
+            m_opening->abandoned = true;
+            std::fprintf(stderr, "tarnview: the sound output did not open within %lld s: "
+                                 "playing on without sound\n",
+                         static_cast<long long>(kOutputOpenLimit.count()));
+            output = std::make_unique<SilentAudioOutput>(*m_ring, m_clock);
+        }
+    }
+    m_opening.reset();
+    std::lock_guard lock(m_outputMutex);
+    m_output = std::move(output);
+    if (m_output && m_volume)
+        m_output->setVolume(*m_volume);
+    return true;
 }
 
 void ClockedPlayback::setVolume(Volume volume)
@@ -65,14 +125,16 @@ Milliseconds ClockedPlayback::position() const
     return place();
 }
 
-void ClockedPlayback::start(PlaybackClock::Microseconds from, unsigned streams,
-                            std::optional<PlaybackClock::SteadyTime> holdUntil)
+bool ClockedPlayback::start(PlaybackClock::Microseconds from, unsigned streams,
+                            std::optional<PlaybackClock::SteadyTime> holdUntil,
+                            std::optional<std::uint64_t> haltsSeen)
 {
     // Before the clock runs: it would otherwise run on while the output opens.
-    if (m_opener.joinable())
-        m_opener.join();
+    awaitOutput([] { return false; });
     {
         std::lock_guard lock(m_endMutex);
+        if (haltsSeen && *haltsSeen != m_halts)
+            return false;
         m_streams = streams;
         m_finished = 0;
         m_clock.start(from);
@@ -86,6 +148,7 @@ void ClockedPlayback::start(PlaybackClock::Microseconds from, unsigned streams,
             m_output->start();
     }
     m_gate.open();
+    return true;
 }
 
 bool ClockedPlayback::stop()
@@ -95,12 +158,28 @@ bool ClockedPlayback::stop()
         std::lock_guard lock(m_endMutex);
         wasPlaying = m_playing.load();
         if (wasPlaying) {
+            m_clock.freeze();
             m_place = m_clock.place(m_device.length()).count();
             m_playing = false;
         }
     }
     pauseOutput();
     return wasPlaying;
+}
+
+bool ClockedPlayback::halt()
+{
+    {
+        std::lock_guard lock(m_endMutex);
+        ++m_halts;
+    }
+    return stop();
+}
+
+std::uint64_t ClockedPlayback::halts() const
+{
+    std::lock_guard lock(m_endMutex);
+    return m_halts;
 }
 
 void ClockedPlayback::startWorker(std::function<void()> step)
@@ -148,6 +227,7 @@ void ClockedPlayback::fail(MediaError error)
         std::lock_guard lock(m_endMutex);
         if (!m_playing.load())
             return;
+        m_clock.freeze();
         m_place = m_clock.place(m_device.length()).count();
         m_playing = false;
     }

@@ -17,6 +17,16 @@ void PlaybackClock::start(Microseconds mediaTime)
     m_lastRead = mediaTime;
     m_setAt = m_timeSource();
     m_heldUntil.reset();
+    m_frozen = false;
+}
+
+void PlaybackClock::freeze()
+{
+    const auto steadyNow = m_timeSource();
+    std::lock_guard lock(m_mutex);
+    readingAt(steadyNow);
+    m_heldUntil.reset();
+    m_frozen = true;
 }
 
 void PlaybackClock::hold(SteadyTime deadline)
@@ -57,7 +67,7 @@ bool PlaybackClock::heldAt(SteadyTime steadyNow) const
 void PlaybackClock::sync(Microseconds mediaTime, SteadyTime at)
 {
     std::lock_guard lock(m_mutex);
-    if (heldAt(at))
+    if (m_frozen || heldAt(at))
         return;
     m_mediaTime = std::max(mediaTime, m_startTime);
     m_setAt = at;
@@ -67,7 +77,12 @@ PlaybackClock::Microseconds PlaybackClock::now() const
 {
     const auto steadyNow = m_timeSource();
     std::lock_guard lock(m_mutex);
-    if (heldAt(steadyNow))
+    return readingAt(steadyNow);
+}
+
+PlaybackClock::Microseconds PlaybackClock::readingAt(SteadyTime steadyNow) const
+{
+    if (m_frozen || heldAt(steadyNow))
         return m_lastRead;
     m_lastRead = std::max(
         m_lastRead, m_mediaTime + std::chrono::duration_cast<Microseconds>(steadyNow - m_setAt));

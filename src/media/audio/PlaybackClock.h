@@ -12,7 +12,8 @@ namespace tarnview::media {
 // samples to the device, so that audio is the master while it plays. It never
 // reads earlier than it read before: a correction back makes it wait.
 // A clock can be held where it starts, for the picture to reach the screen
-// first: it runs on from release(), or from the hold's deadline.
+// first: it runs on from release(), or from the hold's deadline. Frozen, it
+// stands where it read at freeze() until the next start().
 class PlaybackClock {
 public:
     using Microseconds = std::chrono::microseconds;
@@ -25,6 +26,7 @@ public:
     explicit PlaybackClock(TimeSource timeSource);
 
     void start(Microseconds mediaTime);
+    void freeze();
     // After start(): stands still until release() or until |deadline|.
     void hold(SteadyTime deadline);
     void release();
@@ -37,7 +39,8 @@ public:
     Milliseconds place(Milliseconds length) const;
 
 private:
-    bool heldAt(SteadyTime steadyNow) const; // with m_mutex held
+    bool heldAt(SteadyTime steadyNow) const;            // with m_mutex held
+    Microseconds readingAt(SteadyTime steadyNow) const; // with m_mutex held: what now() reads
 
     const TimeSource m_timeSource;     // set once; called without m_mutex
     mutable std::mutex m_mutex;        // leaf lock, held for a few instructions
@@ -46,6 +49,7 @@ private:
     Microseconds m_startTime{};        // guarded by m_mutex; the clock never reads earlier
     mutable Microseconds m_lastRead{}; // guarded by m_mutex: ...nor than this
     mutable std::optional<SteadyTime> m_heldUntil; // guarded by m_mutex
+    bool m_frozen = false;                         // guarded by m_mutex
 };
 
 } // namespace tarnview::media

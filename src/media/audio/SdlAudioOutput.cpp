@@ -6,6 +6,15 @@ namespace tarnview::media {
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioRing& ring, PlaybackClock& clock)
 {
+    // What the ring asks for is read before anything that may block: a
+    // device may be closed while its output still opens (ClockedPlayback),
+    // and its ring is gone then.
+    SDL_AudioSpec wanted{};
+    wanted.freq = ring.sampleRate();
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = static_cast<Uint8>(ring.channels());
+    wanted.samples = 1024; // about 21 ms at 48 kHz: small enough for a tight clock
+    wanted.callback = &SdlAudioOutput::callback;
     // SDL would otherwise take SIGINT and SIGTERM for its own quit event, which
     // nobody reads here: the player handles these signals itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -17,12 +26,6 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioRing& ring, PlaybackCl
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(ring, clock));
-    SDL_AudioSpec wanted{};
-    wanted.freq = ring.sampleRate();
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = static_cast<Uint8>(ring.channels());
-    wanted.samples = 1024; // about 21 ms at 48 kHz: small enough for a tight clock
-    wanted.callback = &SdlAudioOutput::callback;
     wanted.userdata = output.get();
     SDL_AudioSpec obtained{};
     output->m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);

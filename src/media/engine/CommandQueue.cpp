@@ -1,6 +1,31 @@
 #include "media/engine/CommandQueue.h"
 
+#include <algorithm>
+
 namespace tarnview::media {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a read may go on once a newer command overtakes the one that
+// reads: far more than any read of a local file, little against the wait of
+// a stalled server (whose reads libavformat polls every 100 ms).
+constexpr auto kReadGrace = 150ms;
+
+// Whether |newer| undoes what |current| is doing.
+bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& current)
+{
+    if (std::holds_alternative<CommandQueue::Seek>(newer))
+        return true;
+    return std::holds_alternative<CommandQueue::Play>(current) &&
+           (std::holds_alternative<CommandQueue::Halt>(newer) ||
+            std::holds_alternative<CommandQueue::Step>(newer));
+}
+
+} // namespace
+
+CommandQueue::CommandQueue(InputInterrupt& reads) : m_reads(reads), m_current(Play{}) {}
 
 void CommandQueue::push(Command command)
 {
@@ -15,6 +40,8 @@ void CommandQueue::push(Command command)
         if (!std::holds_alternative<SelectAudio>(command))
             m_leavesPlaying = std::holds_alternative<Play>(command);
         m_waiting.push_back(command);
+        if (m_busy && overtakes(command, m_current))
+            m_reads.tripAfter(kReadGrace);
     }
     m_changed.notify_all();
 }
@@ -58,16 +85,41 @@ std::optional<CommandQueue::Command> CommandQueue::next()
     m_changed.wait(lock, [&] { return !m_waiting.empty() || m_shutdown; });
     if (m_shutdown)
         return std::nullopt;
-    Command command = m_waiting.front();
+    m_current = m_waiting.front();
     m_waiting.pop_front();
     m_busy = true;
-    return command;
+    armReadsLocked();
+    return m_current;
 }
 
-bool CommandQueue::seekWaiting() const
+bool CommandQueue::overtaken() const
 {
     std::lock_guard lock(m_mutex);
-    return m_shutdown || (!m_waiting.empty() && std::holds_alternative<Seek>(m_waiting.front()));
+    return overtakenLocked();
+}
+
+// A seek may wait behind a change of track, which a seek does not replace.
+bool CommandQueue::overtakenLocked() const
+{
+    return m_shutdown ||
+           (m_busy && std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Command& newer) {
+                return overtakes(newer, m_current);
+            }));
+}
+
+void CommandQueue::resumeReads()
+{
+    std::lock_guard lock(m_mutex);
+    armReadsLocked();
+}
+
+void CommandQueue::armReadsLocked()
+{
+    m_reads.reset();
+    if (m_shutdown)
+        m_reads.trip();
+    else if (overtakenLocked())
+        m_reads.tripAfter(kReadGrace);
 }
 
 void CommandQueue::shutdown()
@@ -75,6 +127,7 @@ void CommandQueue::shutdown()
     {
         std::lock_guard lock(m_mutex);
         m_shutdown = true;
+        m_reads.trip();
     }
     m_changed.notify_all();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "media/device/MediaDevice.h"
+#include "media/engine/InputInterrupt.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -16,11 +18,19 @@ namespace tarnview::media {
 // back at once, and replaces whatever was still waiting, since a seek undoes
 // the effect of every command before it but a change of track.
 //
+// A newer command overtakes the one under way when it undoes what that one
+// is doing: a seek overtakes any, a halt or a step overtakes play. The one
+// under way then stops where it is, and a read it waits in breaks off (the
+// input's interrupt), as every read does once the queue shuts down.
+//
 // Threads: push() and the pending...() reads come from the controlling thread
-// (any thread may read); next() and seekWaiting() from the command thread.
+// (any thread may read); next(), overtaken() and resumeReads() from the
+// command thread.
 class CommandQueue {
 public:
-    struct Play {};
+    struct Play {
+        std::uint64_t haltsSeen = 0; // a halt given after it keeps it from starting
+    };
     struct Halt {
         bool wasPlaying = false; // the clock was stopped when the halt was given
     };
@@ -36,6 +46,9 @@ public:
         int track = 0;
     };
     using Command = std::variant<Play, Halt, Seek, Step, SelectAudio>;
+
+    // |reads| breaks off the reads of the media the commands act on.
+    explicit CommandQueue(InputInterrupt& reads);
 
     void push(Command command);
     // The target of the latest seek while commands are still being carried
@@ -53,17 +66,28 @@ public:
     // Command thread. The next command, once the one before is carried out;
     // none once shut down.
     std::optional<Command> next();
-    // Whether a seek is waiting: the one under way may stop at the latest
-    // picture decoded, or a command has stopped the thread.
-    bool seekWaiting() const;
+    // Whether the command under way is no longer wanted: a newer one
+    // overtakes it, or the queue shuts down.
+    bool overtaken() const;
+    // The workers have parked, which may have broken off their reads: reads
+    // break off again only for what overtakes the command under way.
+    void resumeReads();
 
     void shutdown();
 
 private:
+    bool overtakenLocked() const;
+    // Lets reads go on, or breaks them off after a grace for a newer command
+    // and at once for a shut-down queue.
+    void armReadsLocked();
+
+    InputInterrupt& m_reads;
+
     mutable std::mutex m_mutex; // leaf lock
     mutable std::condition_variable m_changed;
     std::deque<Command> m_waiting;        // guarded by m_mutex
     bool m_busy = false;                  // guarded by m_mutex: a command is under way
+    Command m_current;                    // guarded by m_mutex: the one under way, if busy
     std::optional<Milliseconds> m_target; // guarded by m_mutex: see pendingTarget()
     bool m_leavesPlaying = false;         // guarded by m_mutex: see pendingPlaying()
     bool m_shutdown = false;              // guarded by m_mutex

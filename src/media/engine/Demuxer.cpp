@@ -66,10 +66,18 @@ void Demuxer::useStreams(bool video, bool audio)
 
 std::optional<MediaError> Demuxer::readPacket()
 {
+    if (m_placeLost)
+        return std::nullopt;
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::bad_alloc();
     if (const int code = av_read_frame(m_file.format(), packet.get()); code < 0) {
+        // Whatever a demuxer makes of a read broken off under it (an error,
+        // or an end that Matroska then keeps answering), the file goes on.
+        if (code == AVERROR_EXIT || m_file.interrupt().tripped()) {
+            m_placeLost = true;
+            return std::nullopt;
+        }
         const AVIOContext* input = m_file.format()->pb;
         // From a web server, FFmpeg has reconnected as often as it may.
         if (const int failure = input && input->error < 0 ? input->error : code;
@@ -117,6 +125,8 @@ PacketQueue::Popped Demuxer::videoPacketNow()
         auto popped = m_videoPackets.pop(PacketQueue::Wait::NonBlocking);
         if (popped.status != PacketQueue::PopStatus::Empty)
             return popped;
+        if (m_placeLost)
+            return {PacketQueue::PopStatus::Interrupted, nullptr};
         if (readPacket())
             endInput();
     }
@@ -156,6 +166,13 @@ double Demuxer::readAheadFill() const
 bool Demuxer::seek(const AVStream* stream, Microseconds target)
 {
     AVFormatContext* format = m_file.format();
+    // A read broken off leaves the input at its end with the error, until a
+    // seek that moves its bytes (which not every demuxer's seek does); the
+    // error would read as damage once the file ends.
+    if (m_placeLost && format->pb && format->pb->error == AVERROR_EXIT) {
+        format->pb->error = 0;
+        format->pb->eof_reached = 0;
+    }
     bool atStart = target <= 0us;
     if (atStart || av_seek_frame(format, stream->index, m_file.streamTime(stream, target),
                                  AVSEEK_FLAG_BACKWARD) < 0) {
@@ -165,6 +182,7 @@ bool Demuxer::seek(const AVStream* stream, Microseconds target)
     m_videoPackets.clear();
     m_audioPackets.clear();
     m_ended = false;
+    m_placeLost = m_file.interrupt().tripped(); // the seek may have been broken off
     m_lastRead = atStart ? 0us : target; // reading goes on from the keyframe at or before it
     m_previousTime = m_lastRead;
     return atStart;

@@ -28,10 +28,16 @@ public:
 
     // Reads the next packet into its queue. A read that fails before the end
     // of the file ends nothing: it returns the failure, and the caller decides.
+    // A read that the file's interrupt broke off is no failure: it loses the
+    // place instead, and nothing more is read until seek().
     std::optional<MediaError> readPacket();
     // The next video packet, reading the file itself; a failure to read ends
-    // the input, so that positioning shows what could be read.
+    // the input, so that positioning shows what could be read. Interrupted
+    // once the place is lost.
     PacketQueue::Popped videoPacketNow();
+    // Where reading stands is unknown (a read or a seek was broken off):
+    // reading goes on only from a seek.
+    bool placeLost() const { return m_placeLost; }
     // Holds enough for now: the demuxer thread rests.
     bool hasReadAhead() const;
     // How near the read-ahead is to enough: 0 while a stream played has no
@@ -61,6 +67,7 @@ private:
     bool m_readsVideo = false;
     bool m_readsAudio = false;
     bool m_ended = false;
+    bool m_placeLost = false;
     Microseconds m_lastRead{};     // time of the packet read last, damaged times left out
     Microseconds m_previousTime{}; // time stamp of the packet read last, whatever it says
 };

@@ -133,7 +133,8 @@ std::optional<MediaError> Engine::showFirstPicture()
 
 void Engine::startWorkers()
 {
-    m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get());
+    m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
+                                                [this] { return m_commands.overtaken(); });
     m_workers = std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown,
                                                   m_video.get(), m_sound.get(), m_path,
                                                   m_listener);
@@ -153,6 +154,8 @@ void Engine::PlayingEnds::deviceFailed(MediaError error)
     m_listener.deviceFailed(std::move(error));
 }
 
+// Shutting the queue down overtakes the command under way and breaks off
+// its reads and waits; the workers' reads break off as they end.
 Engine::~Engine()
 {
     m_commands.shutdown();
@@ -207,13 +210,16 @@ bool Engine::playing() const
 
 void Engine::play()
 {
-    m_commands.push(CommandQueue::Play{});
+    m_commands.push(CommandQueue::Play{m_playback.halts()});
 }
 
-// The place stops at once, not once the command thread gets to the halt.
+// The place and the picture stop at once, not once the command thread gets
+// to the halt: the clock stands still, and the picture on screen now is the
+// last one the video thread shows.
 void Engine::halt()
 {
-    const bool wasPlaying = m_playback.stop();
+    const bool wasPlaying = m_playback.halt();
+    m_shown.finishHandOver();
     if (const ShownFrame::FramePtr frame = m_shown.get(); frame && wasPlaying)
         keepPlaceAtPicture(*frame);
     m_commands.push(CommandQueue::Halt{wasPlaying});
@@ -270,8 +276,8 @@ void Engine::runCommands()
 
 void Engine::carryOut(const CommandQueue::Command& command)
 {
-    if (std::holds_alternative<CommandQueue::Play>(command))
-        playNow();
+    if (const auto* play = std::get_if<CommandQueue::Play>(&command))
+        playNow(play->haltsSeen);
     else if (const auto* halt = std::get_if<CommandQueue::Halt>(&command))
         haltNow(halt->wasPlaying);
     else if (const auto* seek = std::get_if<CommandQueue::Seek>(&command))
@@ -282,11 +288,21 @@ void Engine::carryOut(const CommandQueue::Command& command)
         selectAudioNow(select->track);
 }
 
-void Engine::playNow()
+// The workers may have been broken off in a read: reads go on for the
+// command under way.
+void Engine::parkWorkers()
+{
+    m_workers->park();
+    m_commands.resumeReads();
+}
+
+// Overtaken (a halt, a step, a seek, a close) before the clock runs, playing
+// never starts: the decoders stand where positioning left them.
+void Engine::playNow(std::optional<std::uint64_t> haltsSeen)
 {
     if (m_playback.playing())
         return;
-    m_workers->park();
+    parkWorkers();
     const Microseconds start{m_playback.place()};
     if (m_demuxer.length().exact() && start >= m_demuxer.length().value()) {
         m_playback.reportEndNow();
@@ -300,17 +316,22 @@ void Engine::playNow()
         m_shown.show(m_positioner->rereadFrom(start));
         m_positioner->settleSoundAt(start);
     }
+    const auto overtaken = [this] { return m_commands.overtaken(); };
+    if (overtaken() || !m_playback.awaitOutput(overtaken))
+        return;
     m_cache.setFrameLimit(kPlayingCacheFrames);
     std::optional<PlaybackClock::SteadyTime> holdUntil;
     if (m_video && !m_shown.onScreen())
         holdUntil = std::chrono::steady_clock::now() + kScreenWait;
-    m_playback.start(start, m_workers->streams(), holdUntil);
+    if (!m_playback.start(start, m_workers->streams(), holdUntil, haltsSeen))
+        m_cache.setFrameLimit(kFrameCacheFrames);
 }
 
 void Engine::haltNow(bool wasPlaying)
 {
     wasPlaying = m_playback.stop() || wasPlaying;
-    m_workers->park();
+    m_shown.finishHandOver();
+    parkWorkers();
     m_cache.setFrameLimit(kFrameCacheFrames);
     const ShownFrame::FramePtr frame = m_shown.get();
     if (!frame || !wasPlaying)
@@ -337,7 +358,7 @@ void Engine::seekNow(Milliseconds target)
     Milliseconds place = clampedToLength(target);
     if (m_video) {
         m_shown.show(m_positioner->frameAt(Microseconds{place}, m_scrub));
-        if (m_commands.seekWaiting()) {
+        if (m_commands.overtaken()) {
             m_scrub.cutShort();
             return; // the picture on the way will do; the newer seek settles the rest
         }
@@ -369,7 +390,9 @@ void Engine::stepNow(int frames)
 }
 
 // The other track's sound starts at the place: both streams are read again
-// from there, as for a seek, and playing goes on if it did.
+// from there, as for a seek, and playing goes on if it did. A seek waiting
+// behind cuts the reading short (it reads both from its own target), and
+// what it leaves of playing.
 void Engine::selectAudioNow(int track)
 {
     const bool wasPlaying = m_playback.playing();
@@ -381,6 +404,8 @@ void Engine::selectAudioNow(int track)
     } else {
         m_audioTrack = m_demuxer.file().audioTrack(); // the one before plays on
     }
+    if (m_commands.overtaken())
+        return;
     if (wasPlaying)
         playNow();
     else

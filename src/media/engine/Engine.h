@@ -26,7 +26,9 @@ namespace tarnview::media {
 // return at once (CommandQueue); the engine's command thread carries them out
 // in order: every command but play() first parks the workers
 // (PlaybackWorkers), then finds the place (Positioner). A seek that a newer
-// one overtakes stops at the latest picture it decoded (ScrubPictures).
+// one overtakes stops at the latest picture it decoded (ScrubPictures); any
+// command stops short once overtaken, and closing breaks off every read and
+// wait, so that it never waits for decoding or input.
 class Engine final : public MediaDevice {
 public:
     static Result<std::unique_ptr<MediaDevice>>
@@ -77,7 +79,8 @@ private:
     Milliseconds clampedToLength(Milliseconds place) const;
     void runCommands();
     void carryOut(const CommandQueue::Command& command);
-    void playNow();
+    void parkWorkers();
+    void playNow(std::optional<std::uint64_t> haltsSeen = {});
     void haltNow(bool wasPlaying);
     void keepPlaceAtPicture(const VideoFrame& frame);
     void seekNow(Milliseconds target);
@@ -103,14 +106,14 @@ private:
 
     const std::filesystem::path m_path;
     DeviceListener& m_listener;
-    CommandQueue m_commands;
-    PlayingEnds m_playingEnds{m_commands, m_listener};
     Demuxer m_demuxer;
+    CommandQueue m_commands{m_demuxer.file().interrupt()};
+    PlayingEnds m_playingEnds{m_commands, m_listener};
     FrameCache m_cache; // the video thread's while playing, else the command thread's
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<SoundFeed> m_sound;
     ShownFrame m_shown{m_cache};
-    ScrubPictures m_scrub{m_commands, m_shown}; // the command thread's
+    ScrubPictures m_scrub{m_shown}; // the command thread's
     std::unique_ptr<Positioner> m_positioner;
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;

@@ -19,6 +19,10 @@ constexpr Microseconds kClockPoll = 50ms;
 // How often the video thread looks whether the first picture reached the
 // screen while the clock is held for it.
 constexpr Microseconds kScreenPoll = 2ms;
+// How long parking waits for a worker before it breaks off the read the
+// worker may be blocked in (a stalled server): longer than a local read or a
+// picture's decoding takes, since a read broken off loses the place.
+constexpr auto kParkGrace = 250ms;
 
 } // namespace
 
@@ -48,7 +52,10 @@ void PlaybackWorkers::start()
 
 void PlaybackWorkers::park()
 {
-    m_playback.gate().close([this] { m_demuxer.interrupt(true); });
+    m_playback.gate().close([this] {
+        m_demuxer.interrupt(true);
+        m_demuxer.file().interrupt().tripAfter(kParkGrace);
+    });
     m_demuxer.interrupt(false);
     m_lookingAhead = false;
     m_buffering.stop();
@@ -56,7 +63,10 @@ void PlaybackWorkers::park()
 
 void PlaybackWorkers::shutdown()
 {
-    m_playback.shutdown([this] { m_demuxer.interrupt(true); });
+    m_playback.shutdown([this] {
+        m_demuxer.interrupt(true);
+        m_demuxer.file().interrupt().trip();
+    });
 }
 
 void PlaybackWorkers::prepareToPlay(bool replayFromCache)
@@ -93,6 +103,10 @@ void PlaybackWorkers::demuxStep()
         m_playback.fail(std::move(*failure)); // the next play reads there again
         return;
     }
+    if (m_demuxer.placeLost()) {
+        gate.waitUntilClosed(); // broken off by a command or a close, which parks us
+        return;
+    }
     m_buffering.update(m_demuxer);
 }
 
@@ -123,8 +137,8 @@ bool PlaybackWorkers::replayCachedFrame()
     const ShownFrame::FramePtr cached = m_cache.nextOf(current->time);
     if (!cached)
         return false;
-    if (waitForClock(cached->time))
-        m_shown.show(cached);
+    if (waitForClock(cached->time) && !m_shown.present(cached, m_stillPlaying))
+        m_playback.gate().waitUntilClosed(); // a halt: parking follows
     return true;
 }
 
@@ -146,10 +160,15 @@ void PlaybackWorkers::presentNextFrame()
             m_shown.dropped();
             return;
         }
-        if (waitForClock(next.frame->time)) {
-            m_framesPassedOver = 0;
-            m_shown.show(m_video->take());
+        if (!waitForClock(next.frame->time))
+            return;
+        // Taken only once shown: a halt meanwhile leaves it to the next play.
+        if (!m_shown.present(next.frame, m_stillPlaying)) {
+            m_playback.gate().waitUntilClosed(); // a halt: parking follows
+            return;
         }
+        m_framesPassedOver = 0;
+        m_video->take();
         return;
     case VideoDecoder::Status::Failed:
         m_videoReported = true;
@@ -160,7 +179,8 @@ void PlaybackWorkers::presentNextFrame()
         const ShownFrame::FramePtr current = m_shown.get();
         const ShownFrame::FramePtr& previous = m_video->previous();
         if (previous && (!current || previous->time > current->time))
-            m_shown.show(previous); // the last frame was passed over: it stays on screen
+            // The last frame was passed over: it stays on screen.
+            m_shown.present(previous, m_stillPlaying);
         if (previous && !waitForClock(previous->time + previous->duration))
             return;
         m_videoReported = true;

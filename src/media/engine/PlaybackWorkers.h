@@ -58,6 +58,8 @@ private:
     SoundFeed* const m_sound;
     const std::filesystem::path m_path;
     WebBuffering m_buffering; // updated by the demuxer thread
+    // Asked just before a picture is shown: a halt stops the pictures at once.
+    const std::function<bool()> m_stillPlaying = [this] { return m_playback.playing(); };
 
     bool m_lookingAhead = false;     // set while parked: the gate is open to decode ahead
     Microseconds m_lookAheadUntil{}; // video thread while looking ahead

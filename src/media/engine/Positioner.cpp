@@ -27,8 +27,10 @@ constexpr int kLookAheadFrames = 4;
 
 } // namespace
 
-Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound)
-    : m_demuxer(demuxer), m_cache(cache), m_video(video), m_sound(sound)
+Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
+                       Overtaken overtaken)
+    : m_demuxer(demuxer), m_cache(cache), m_video(video), m_sound(sound),
+      m_overtaken(std::move(overtaken))
 {
 }
 
@@ -51,7 +53,7 @@ Positioner::FramePtr Positioner::frameAfter(FramePtr current, int frames)
         FramePtr frame = m_cache.frameAt(target);
         return frame ? frame : decodeTo(target, fullDecodeSpan());
     }
-    for (int i = 0; i < std::abs(frames); ++i) {
+    for (int i = 0; i < std::abs(frames) && !m_overtaken(); ++i) {
         FramePtr next = frames > 0 ? stepForwardFrom(current) : stepBackFrom(current);
         if (!next)
             break;
@@ -82,15 +84,15 @@ void Positioner::settleSoundAt(Microseconds time)
 
 bool Positioner::soundCanResumeAt(Microseconds time) const
 {
-    return !m_sound || m_sound->canResumeAt(time);
+    return !m_sound || (!m_demuxer.placeLost() && m_sound->canResumeAt(time));
 }
 
 bool Positioner::prepareForPlay(const FramePtr& current)
 {
     const FramePtr& previous = m_video->previous();
-    if (previous && previous->time == current->time)
+    if (decoderStandsAt(current))
         return false;
-    if (previous && current->time < previous->time) {
+    if (previous && current->time < previous->time && !m_demuxer.placeLost()) {
         Microseconds time = current->time;
         while (const FramePtr next = m_cache.nextOf(time)) {
             time = next->time;
@@ -106,7 +108,7 @@ std::optional<Microseconds> Positioner::lookAheadEnd(const FramePtr& current) co
 {
     const FramePtr& decoded = m_video->previous();
     const Microseconds end = current->time + m_video->frameDuration() * kLookAheadFrames;
-    if (!decoded || decoded->time < current->time || decoded->time >= end)
+    if (!decoded || m_demuxer.placeLost() || decoded->time < current->time || decoded->time >= end)
         return std::nullopt;
     return end;
 }
@@ -142,7 +144,7 @@ Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
         const bool atStart = seekDemuxer(m_demuxer.file().videoStream(), target - back);
         m_video->setTarget(target, target - fullDecodeSpan);
         FramePtr frame = decodeForwardTo(target, watcher);
-        if (atStart || (frame && (frame->time <= target || (watcher && watcher->overtaken()))))
+        if (atStart || m_overtaken() || (frame && frame->time <= target))
             return frame;
         if (length.exact())
             target = std::min(target, length.value()); // the seek went past the end
@@ -150,8 +152,9 @@ Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
     }
 }
 
-// Once overtaken, stops after the first frame it decoded, so that seeks in
-// quick succession each bring a new picture and decoding still advances.
+// Once overtaken, stops: for a seek (with |watcher|) after the first frame it
+// decoded, so that seeks in quick succession each bring a new picture and
+// decoding still advances.
 // A frame is reported passed once the next one is known to come before the
 // target as well, so that the picture looked for is never among them.
 Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, Watcher* watcher)
@@ -159,7 +162,7 @@ Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, Watcher* w
     FramePtr best = m_video->previous();
     bool keyframe = !best; // the decoder was flushed: its first frame starts over
     for (bool decodedOne = false;; decodedOne = true) {
-        if (decodedOne && watcher && watcher->overtaken())
+        if ((decodedOne || !watcher) && m_overtaken())
             break;
         const auto next = m_video->peek([this] { return m_demuxer.videoPacketNow(); });
         if (next.status != VideoDecoder::Status::Frame)
@@ -176,7 +179,7 @@ Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, Watcher* w
 bool Positioner::canDecodeForwardTo(Microseconds target) const
 {
     const FramePtr& previous = m_video->previous();
-    if (!previous || previous->time > target)
+    if (!previous || previous->time > target || m_demuxer.placeLost())
         return false;
     if (target - previous->time <= kForwardDecodeLimit)
         return true;
@@ -199,12 +202,18 @@ bool Positioner::seekDemuxer(const AVStream* stream, Microseconds target)
     return atStart;
 }
 
+// The decoder's next picture is the one after |frame|.
+bool Positioner::decoderStandsAt(const FramePtr& frame) const
+{
+    const FramePtr& previous = m_video->previous();
+    return previous && previous->time == frame->time && !m_demuxer.placeLost();
+}
+
 Positioner::FramePtr Positioner::stepForwardFrom(const FramePtr& current)
 {
     if (FramePtr next = m_cache.nextOf(current->time))
         return next;
-    const FramePtr& previous = m_video->previous();
-    if (!previous || previous->time != current->time)
+    if (!decoderStandsAt(current))
         decodeTo(current->time, fullDecodeSpan());
     const auto next = m_video->peek([this] { return m_demuxer.videoPacketNow(); });
     if (next.status != VideoDecoder::Status::Frame)

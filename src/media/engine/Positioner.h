@@ -5,6 +5,7 @@
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
 
+#include <functional>
 #include <optional>
 
 namespace tarnview::media {
@@ -14,17 +15,18 @@ namespace tarnview::media {
 // parked,
 // so that it uses the demuxer and the decoders as they stand: a small forward
 // seek decodes on from there, a step back or a seek to a place just decoded
-// comes from the frame cache.
+// comes from the frame cache. Every search stops short once the command it
+// serves is overtaken, with the demuxer and the decoders in order.
 class Positioner {
 public:
     using FramePtr = std::shared_ptr<const VideoFrame>;
+    // True when the command under way is no longer wanted (a newer command,
+    // a close): polled between pictures.
+    using Overtaken = std::function<bool()>;
 
     // Follows a seek's decoding toward its target.
     class Watcher {
     public:
-        // True when the picture being looked for is no longer wanted (a newer
-        // target has come): decoding may stop at the latest picture decoded.
-        virtual bool overtaken() = 0;
         // |frame| was decoded on the way and is not the one looked for;
         // |keyframe| when decoding started over from it.
         virtual void passed(const FramePtr& frame, bool keyframe) = 0;
@@ -34,13 +36,16 @@ public:
     };
 
     // |video| and |sound| are null for a stream the device does not play.
-    Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound);
+    Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
+               Overtaken overtaken);
 
     // The picture on screen at |time|; once overtaken, the latest picture
-    // decoded toward it (at least one more than the decoder stood at).
+    // decoded toward it (at least one more than the decoder stood at, so
+    // that seeks in quick succession each bring a new picture).
     FramePtr frameAt(Microseconds time, Watcher& watcher);
     // The picture |frames| frames from |current|: frame by frame, or by the
-    // frame rate for a long step. Null when there is none.
+    // frame rate for a long step. Null when there is none; once overtaken,
+    // the latest picture reached.
     FramePtr frameAfter(FramePtr current, int frames);
     // Moves the demuxer to |time| for the sound alone (no pictures to find).
     void seekSound(Microseconds time);
@@ -67,6 +72,7 @@ private:
     FramePtr decodeForwardTo(Microseconds target, Watcher* watcher = nullptr);
     bool canDecodeForwardTo(Microseconds target) const;
     bool seekDemuxer(const AVStream* stream, Microseconds target);
+    bool decoderStandsAt(const FramePtr& frame) const;
     FramePtr stepForwardFrom(const FramePtr& current);
     FramePtr stepBackFrom(const FramePtr& current);
 
@@ -74,6 +80,7 @@ private:
     FrameCache& m_cache;
     VideoDecoder* const m_video;
     SoundFeed* const m_sound;
+    const Overtaken m_overtaken;
 };
 
 } // namespace tarnview::media

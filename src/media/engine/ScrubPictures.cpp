@@ -12,11 +12,6 @@ constexpr auto kScrubPictureInterval = 200ms;
 
 } // namespace
 
-bool ScrubPictures::overtaken()
-{
-    return m_commands.seekWaiting();
-}
-
 void ScrubPictures::passed(const Positioner::FramePtr& frame, bool keyframe)
 {
     if (!m_scrubbing)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "media/engine/CommandQueue.h"
 #include "media/engine/Positioner.h"
 #include "media/engine/ShownFrame.h"
 
@@ -19,13 +18,8 @@ namespace tarnview::media {
 // Threads: the command thread's.
 class ScrubPictures final : public Positioner::Watcher {
 public:
-    ScrubPictures(const CommandQueue& commands, ShownFrame& shown)
-        : m_commands(commands), m_shown(shown)
-    {
-    }
+    explicit ScrubPictures(ShownFrame& shown) : m_shown(shown) {}
 
-    // A newer target is waiting.
-    bool overtaken() override;
     void passed(const Positioner::FramePtr& frame, bool keyframe) override;
     // The seek under way stopped short at the picture it has shown.
     void cutShort();
@@ -35,7 +29,6 @@ public:
 private:
     using SteadyClock = std::chrono::steady_clock;
 
-    const CommandQueue& m_commands;
     ShownFrame& m_shown;
     bool m_scrubbing = false;
     SteadyClock::time_point m_lastShown;

@@ -14,20 +14,22 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// Ten seconds of 1280x720 with a single keyframe at the start, the shape of
-// films and camera files: a picture near the end takes every frame before it
-// to decode, hundreds of times a seek's bookkeeping.
-std::filesystem::path longGroupOfPictures()
-{
-    return makeMedia("long-gop.mp4",
-                     {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=10", "-c:v",
-                      "libx264", "-preset", "ultrafast", "-g", "250", "-keyint_min", "250",
-                      "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
-}
-
 std::uint64_t framesDecoded(const MediaDevice& device)
 {
     return dynamic_cast<const Engine&>(device).framesDecoded();
+}
+
+// Waits (at most a generous while) until |device| has decoded |count| more
+// pictures than |before|.
+bool decodedMore(const MediaDevice& device, std::uint64_t before, std::uint64_t count = 1)
+{
+    const auto deadline = SteadyClock::now() + 60s;
+    while (framesDecoded(device) - before < count) {
+        if (SteadyClock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 class EngineScrubTest : public EngineClipTest {
@@ -63,9 +65,10 @@ TEST_F(EngineScrubTest, SeeksInQuickSuccessionEndExactlyOnTheLast)
     for (int i = 0; i < 10; ++i)
         targets.push_back(Milliseconds{9910 - 900 * i});
     for (const Milliseconds target : targets) {
+        const std::uint64_t before = framesDecoded(*m_device);
         m_device->seek(target);
         EXPECT_EQ(m_device->position(), target);
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(decodedMore(*m_device, before)); // the decoding it caused is under way
     }
     settle(*m_device);
     EXPECT_EQ(m_sink.shownTime(), 1'800'000);
@@ -88,9 +91,7 @@ TEST_F(EngineScrubTest, ANewerTargetCutsTheDecodingTowardAnOlderOneShort)
 {
     const std::uint64_t decodedBefore = framesDecoded(*m_device);
     m_device->seek(9990ms);
-    const auto deadline = SteadyClock::now() + 60s;
-    while (framesDecoded(*m_device) == decodedBefore && SteadyClock::now() < deadline)
-        std::this_thread::sleep_for(1ms); // until the decoding toward it is under way
+    ASSERT_TRUE(decodedMore(*m_device, decodedBefore)); // the decoding toward it is under way
     m_device->seek(1810ms);
     settle(*m_device);
     EXPECT_EQ(m_sink.shownTime(), 1'800'000);
@@ -104,9 +105,7 @@ TEST_F(EngineScrubTest, ASeekAfterOneCutShortShowsItsKeyframeBeforeItsTarget)
     m_sink.forget();
     const std::uint64_t decodedBefore = framesDecoded(*m_device);
     m_device->seek(9990ms);
-    const auto deadline = SteadyClock::now() + 60s;
-    while (framesDecoded(*m_device) - decodedBefore < 100 && SteadyClock::now() < deadline)
-        std::this_thread::sleep_for(1ms); // the decoder is past the next target
+    ASSERT_TRUE(decodedMore(*m_device, decodedBefore, 100)); // past the next target
     m_device->seek(1810ms);
     settle(*m_device);
 

@@ -91,6 +91,39 @@ std::filesystem::path videoWithSound(double seconds)
     return makeMedia("av-" + number(seconds) + ".mp4", arguments);
 }
 
+namespace {
+
+const std::vector<std::string> kLongGroupOfPictures = {
+    "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=10"};
+const std::vector<std::string> kLongGroupOfPicturesH264 = {
+    "-c:v", "libx264", "-preset", "ultrafast", "-g", "250", "-keyint_min", "250",
+    "-sc_threshold", "0", "-pix_fmt", "yuv420p"};
+
+} // namespace
+
+std::filesystem::path longGroupOfPictures()
+{
+    auto arguments = kLongGroupOfPictures;
+    arguments.insert(arguments.end(), kLongGroupOfPicturesH264.begin(),
+                     kLongGroupOfPicturesH264.end());
+    return makeMedia("long-gop.mp4", arguments);
+}
+
+std::filesystem::path longGroupOfPicturesWithTwoSoundTracks()
+{
+    auto arguments = kLongGroupOfPictures;
+    for (const int frequency : {440, 1000}) {
+        for (const char* argument : {"-f", "lavfi", "-i"})
+            arguments.emplace_back(argument);
+        arguments.push_back("sine=frequency=" + std::to_string(frequency) + ":duration=10");
+    }
+    arguments.insert(arguments.end(), kLongGroupOfPicturesH264.begin(),
+                     kLongGroupOfPicturesH264.end());
+    for (const char* argument : {"-map", "0", "-map", "1", "-map", "2", "-c:a", "aac"})
+        arguments.emplace_back(argument);
+    return makeMedia("long-gop-two-tracks.mkv", arguments);
+}
+
 std::filesystem::path videoOnly(double seconds)
 {
     auto arguments = picture(seconds);

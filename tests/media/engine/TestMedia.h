@@ -24,6 +24,13 @@ std::filesystem::path videoWithSound(double seconds = 2.0); // H.264 and AAC in 
 std::filesystem::path videoOnly(double seconds = 2.0);      // H.264 in MP4
 std::filesystem::path soundOnly(double seconds = 1.5);      // PCM in WAV
 
+// Ten seconds of 1280x720 at 25 fps with a single keyframe at the start, the
+// shape of films and camera files: a picture near the end takes every frame
+// before it to decode, hundreds of times a seek's bookkeeping. Without sound,
+// or with two sound tracks (440 Hz, then 1000 Hz), in Matroska.
+std::filesystem::path longGroupOfPictures();
+std::filesystem::path longGroupOfPicturesWithTwoSoundTracks();
+
 // One frame of the test clips: 25 fps.
 constexpr std::chrono::milliseconds kFrame{40};
 
