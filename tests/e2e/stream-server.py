@@ -42,6 +42,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         sys.stderr.write("stream-server: " + (format % args) + "\n")
 
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the player let go of the connection: it seeks elsewhere or closed
+
     def do_HEAD(self):
         self.answer(send_body=False)
 
@@ -105,10 +111,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
         self.end_headers()
         if send_body:
-            try:
-                self.send_body(file, mode, parts, start, end, offset)
-            except (BrokenPipeError, ConnectionResetError):
-                self.close_connection = True  # the player let go: it seeks elsewhere
+            self.send_body(file, mode, parts, start, end, offset)
 
     def send_body(self, file, mode, parts, start, end, offset):
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)

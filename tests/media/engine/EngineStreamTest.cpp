@@ -3,6 +3,7 @@
 #include "TestMedia.h"
 
 #include <fstream>
+#include <thread>
 
 namespace tarnview::media::test {
 namespace {
@@ -149,6 +150,10 @@ TEST_F(EngineStreamTest, PlayingWaitsWithTheClockHeldWhileTheReadAheadRefills)
                        "?rate=" + std::to_string(size / 2));
     ASSERT_TRUE(device);
     device->play();
+    // Past the wait for the first second's read-ahead, to the one in the middle.
+    const auto deadline = Clock::now() + 60s;
+    while (device->position() < 1000ms && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(m_listener.waitForBufferingWait(300ms));
     const Milliseconds waitingAt = device->position();
     ASSERT_TRUE(m_listener.waitForBufferingEnd());
