@@ -78,7 +78,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer(self, send_body):
         mode, parts = self.parse()
-        file = os.path.join(self.folder, parts.get("name", ""))
+        file = os.path.join(self.folder, urllib.parse.unquote(parts.get("name", "")))
         if mode is None or not os.path.isfile(file):
             self.send_error(404)
             return
