@@ -48,8 +48,13 @@ picture_pixel() {
     screen_pixel $((X + $1)) $((Y + HEIGHT - panel2 - 240 + $2))
 }
 picture_is() { looks_like "$(picture_pixel 160 200)" "$1"; }
-# The on-screen text's dark box over the picture's top-left corner.
-text_shows() { ! looks_like "$(picture_pixel 12 12)" 255,255,0 && ! looks_like "$(picture_pixel 12 12)" 0,0,255; }
+# The on-screen text's box, black at 160 of 255, over the picture's top-left
+# corner, yellow or blue.
+text_shows() {
+    local corner
+    corner=$(picture_pixel 12 12)
+    looks_like "$corner" 95,95,0 || looks_like "$corner" 0,0,95
+}
 no_text() { ! text_shows; }
 # The player's one window other than the main window: its error box.
 error_box() {
