@@ -19,7 +19,10 @@ public:
     enum class Kind { Device, Silent };
     static std::unique_ptr<AudioOutput> open(AudioRing& ring, PlaybackClock& clock, Kind kind);
     // Makes a device's output for its ring and clock: open() with a kind, or
-    // an output of the caller's (tests listen to what is played).
+    // an output of the caller's (tests listen to what is played). It may be
+    // left running when the device closes while a sound server keeps it
+    // waiting: it reads the ring before anything that may block, and an
+    // output it makes then is destroyed unstarted.
     using Opener =
         std::function<std::unique_ptr<AudioOutput>(AudioRing& ring, PlaybackClock& clock)>;
 

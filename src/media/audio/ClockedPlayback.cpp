@@ -11,6 +11,10 @@ namespace {
 
 // How often waiting for the output asks whether it is still wanted.
 constexpr auto kAbandonPoll = std::chrono::milliseconds(10);
+// How long closing waits for an output still opening before it leaves the
+// opening behind: openers read the ring first, in microseconds, and only a
+// sound server that does not answer takes longer.
+constexpr auto kClosingWaitForOutput = std::chrono::milliseconds(150);
 
 // What the exception being handled says.
 std::string whatFailed()
@@ -44,7 +48,9 @@ ClockedPlayback::~ClockedPlayback()
 {
     if (!m_opening)
         return;
-    std::lock_guard lock(m_opening->mutex);
+    std::unique_lock lock(m_opening->mutex);
+    m_opening->done.wait(lock, [&] { return m_opening->begun; });
+    m_opening->done.wait_for(lock, kClosingWaitForOutput, [&] { return m_opening->finished; });
     m_opening->abandoned = true;
 }
 
@@ -53,10 +59,15 @@ void ClockedPlayback::openOutput(const AudioOutput::Opener& open, AudioRing& rin
     m_ring = &ring;
     m_opening = std::make_shared<OutputOpening>();
     m_openingGivenUpAt = std::chrono::steady_clock::now() + kOutputOpenLimit;
-    // Detached: close never waits for a sound server. What it touches of the
-    // device is used only while the opener runs; an opener that returns after
-    // the device is gone made an output nobody started, which goes at once.
+    // Detached: close never waits long for a sound server (see Opener). An
+    // opener that returns after the device is gone made an output nobody
+    // started, which goes at once.
     std::thread([opening = m_opening, open, &ring, &clock = m_clock] {
+        {
+            std::lock_guard lock(opening->mutex);
+            opening->begun = true;
+            opening->done.notify_all();
+        }
         std::unique_ptr<AudioOutput> output = open(ring, clock);
         std::unique_lock lock(opening->mutex);
         opening->finished = true;

@@ -102,6 +102,7 @@ private:
         std::mutex mutex;
         std::condition_variable done;
         std::unique_ptr<AudioOutput> output; // guarded by mutex
+        bool begun = false;                  // guarded by mutex: the opener runs
         bool finished = false;               // guarded by mutex
         bool abandoned = false;              // guarded by mutex: the output is no longer wanted
     };

@@ -8,10 +8,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a read may go on once a newer command overtakes the one that
-// reads: far more than any read of a local file, little against the wait of
-// a stalled server (whose reads libavformat polls every 100 ms).
-constexpr auto kReadGrace = 150ms;
+// How long reads go on once a newer command overtakes the one under way,
+// which stops at its next picture: longer than a local read and a picture's
+// decoding take, since a read broken off loses the place; short against the
+// wait for a stalled server (whose reads libavformat polls every 100 ms).
+constexpr auto kReadGrace = 250ms;
 
 // Whether |newer| undoes what |current| is doing.
 bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& current)

@@ -1,5 +1,6 @@
 #include "media/engine/DisposablePacket.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,9 +72,14 @@ bool lengthPrefixedDisposable(std::span<const std::uint8_t> data, int lengthSize
     return verdict.disposable();
 }
 
-// Transport and program streams separate NAL units with start codes.
+// Transport and program streams separate NAL units with start codes; zero
+// bytes may come before the first one, anything else is not a NAL unit that
+// can be judged.
 bool startCodeDisposable(std::span<const std::uint8_t> data)
 {
+    const auto first = std::find_if(data.begin(), data.end(), [](std::uint8_t b) { return b; });
+    if (first - data.begin() < 2 || first == data.end() || *first != 1)
+        return false;
     PacketVerdict verdict;
     for (std::size_t at = 0; at + 3 < data.size(); ++at) {
         if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1)

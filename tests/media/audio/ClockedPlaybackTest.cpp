@@ -1,13 +1,14 @@
 // The skeleton both devices play on: a worker that throws stops playing
 // with a failure instead of ending the program, the end comes once every
-// stream has finished, and a device whose output did not open still halts
-// and closes.
+// stream has finished, a device whose output did not open still halts
+// and closes, and a play given before a halt never starts after it.
 
 #include "media/audio/ClockedPlayback.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace tarnview::media {
@@ -134,6 +135,48 @@ TEST_F(ClockedPlaybackTest, RunsWithoutAnOutput)
     EXPECT_GE(m_playback.position(), 300ms);
     EXPECT_FALSE(m_playback.stop());
     m_playback.shutdown([] {});
+}
+
+TEST_F(ClockedPlaybackTest, APlayGivenBeforeAHaltNeverStartsAfterIt)
+{
+    m_playback.startWorker([&] { m_playback.gate().waitUntilClosed(); });
+    m_playback.gate().close([] {});
+    const std::uint64_t seen = m_playback.halts();
+    EXPECT_FALSE(m_playback.halt()); // nothing played yet
+    EXPECT_FALSE(m_playback.start(300ms, 1, {}, seen));
+    EXPECT_FALSE(m_playback.playing());
+    EXPECT_EQ(m_playback.position(), 0ms);
+
+    // Given after the halt, it starts; a halt then stops it.
+    EXPECT_TRUE(m_playback.start(300ms, 1, {}, m_playback.halts()));
+    EXPECT_TRUE(m_playback.playing());
+    EXPECT_TRUE(m_playback.halt());
+    m_playback.gate().close([] {});
+    m_playback.shutdown([] {});
+}
+
+TEST_F(ClockedPlaybackTest, WaitingForAnOutputStillOpeningCanBeGivenUp)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    AudioRing ring(2, 48000, 4800);
+    m_playback.openOutput(
+        [&](AudioRing&, PlaybackClock&) -> std::unique_ptr<AudioOutput> {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return released; });
+            return nullptr;
+        },
+        ring);
+    int asked = 0;
+    EXPECT_FALSE(m_playback.awaitOutput([&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(m_playback.awaitOutput([] { return false; }));
 }
 
 } // namespace

@@ -103,6 +103,31 @@ TEST(PlaybackClockTest, AHeldClockStandsUntilReleasedOrItsDeadline)
     EXPECT_EQ(clock.now(), 3001ms);
 }
 
+TEST(PlaybackClockTest, AFrozenClockStandsWhereItReadUntilTheNextStart)
+{
+    ManualTime time;
+    PlaybackClock clock(time.source());
+    clock.start(2s);
+    time.advance(250ms);
+    clock.freeze();
+    time.advance(1s);
+    clock.sync(5s, time.now()); // sound still on its way to the speaker moves nothing
+    EXPECT_EQ(clock.now(), 2250ms);
+
+    // Frozen while held: where it started.
+    clock.start(1s);
+    clock.hold(time.now() + 400ms);
+    time.advance(100ms);
+    clock.freeze();
+    time.advance(1s);
+    EXPECT_EQ(clock.now(), 1s);
+    EXPECT_FALSE(clock.held());
+
+    clock.start(3s);
+    time.advance(5ms);
+    EXPECT_EQ(clock.now(), 3005ms);
+}
+
 TEST(PlaybackClockTest, ThePlaceIsWholeMillisecondsWithinTheLength)
 {
     ManualTime time;

@@ -14,19 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// Polls until |condition| holds; false after a generous while, so that a fault
-// fails instead of hanging.
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = SteadyClock::now() + 60s;
-    while (!condition()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 struct PlayCase {
     const char* name;
     std::filesystem::path (*make)();
@@ -142,6 +129,33 @@ TEST(EnginePlayTest, HaltKeepsThePlaceAndPlayGoesOnFromIt)
         return device->position() >= halted + 200ms && sink.shownTime() > shownAtHalt;
     }));
     device->halt();
+    EXPECT_EQ(listener.ends(), 0);
+    device->setVideoSink(nullptr);
+}
+
+TEST(EnginePlayTest, HaltFreezesThePlaceAndThePictureAtOnce)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(videoWithSound(2.0), listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    // Halts at several places, each at whatever moment the frames' times
+    // leave: what the sink and the place show when halt() returns is what
+    // they show once the engine has carried the halt out.
+    for (Milliseconds at = 150ms; at < 1800ms; at += 130ms) {
+        SCOPED_TRACE(at.count());
+        device->play();
+        ASSERT_TRUE(waitUntil([&] { return device->position() >= at; }));
+        device->halt();
+        const Milliseconds place = device->position();
+        const std::vector<int64_t> shown = sink.shownTimes();
+        settle(*device);
+        EXPECT_EQ(sink.shownTimes(), shown);
+        EXPECT_EQ(device->position(), place);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LE(shown.back(), place.count() * 1000);
+    }
     EXPECT_EQ(listener.ends(), 0);
     device->setVideoSink(nullptr);
 }

@@ -14,22 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-std::uint64_t framesDecoded(const MediaDevice& device)
-{
-    return dynamic_cast<const Engine&>(device).framesDecoded();
-}
-
 // Waits (at most a generous while) until |device| has decoded |count| more
 // pictures than |before|.
 bool decodedMore(const MediaDevice& device, std::uint64_t before, std::uint64_t count = 1)
 {
-    const auto deadline = SteadyClock::now() + 60s;
-    while (framesDecoded(device) - before < count) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return waitUntil([&] { return framesDecoded(device) - before >= count; });
 }
 
 class EngineScrubTest : public EngineClipTest {
@@ -120,6 +109,38 @@ TEST_F(EngineScrubTest, ASeekAfterOneCutShortShowsItsKeyframeBeforeItsTarget)
     EXPECT_EQ(shown.back(), 1'800'000);
     EXPECT_TRUE(std::is_sorted(shown.begin() + 1, shown.end()));
     EXPECT_EQ(m_device->position(), 1810ms);
+}
+
+TEST(EngineScrubTrackTest, ATrackChangeQueuedBeforeANewerSeekDoesNotHoldItUp)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto device = openOrFail(longGroupOfPicturesWithTwoSoundTracks(), listener);
+    ASSERT_TRUE(device);
+    device->setVideoSink(&sink);
+    const std::uint64_t decodedBefore = framesDecoded(*device);
+    device->seek(9990ms);
+    ASSERT_TRUE(decodedMore(*device, decodedBefore)); // the decoding toward it is under way
+    device->selectAudioTrack(1);
+    device->seek(1810ms);
+    settle(*device);
+    EXPECT_EQ(device->position(), 1810ms);
+    EXPECT_EQ(device->audioTrack(), 1);
+    // The last target needs 46 frames and what follows it; finishing the
+    // first seek, then reading the pictures at its place again for the new
+    // track, would have taken 500 more.
+    EXPECT_LT(framesDecoded(*device) - decodedBefore, 200u);
+    device->setVideoSink(nullptr);
+
+    // The picture is the target's, as a seek on its own shows it.
+    RecordingSink alone;
+    auto single = openOrFail(longGroupOfPicturesWithTwoSoundTracks(), listener);
+    ASSERT_TRUE(single);
+    single->setVideoSink(&alone);
+    single->seek(1810ms);
+    settle(*single);
+    EXPECT_EQ(sink.shownTime(), alone.shownTime());
+    single->setVideoSink(nullptr);
 }
 
 TEST_F(EngineScrubTest, PlayRightAfterASeekStartsAtTheTarget)

@@ -208,4 +208,20 @@ void settle(MediaDevice& device)
     EXPECT_TRUE(dynamic_cast<Engine&>(device).waitForCommands(std::chrono::seconds(60)));
 }
 
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::uint64_t framesDecoded(const MediaDevice& device)
+{
+    return dynamic_cast<const Engine&>(device).framesDecoded();
+}
+
 } // namespace tarnview::media::test

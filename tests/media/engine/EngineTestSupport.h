@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -111,6 +112,13 @@ ListenedDevice openListenedOrFail(const std::filesystem::path& path, DeviceListe
 // Waits (at most a generous while) until |device|, an engine, has carried out
 // every command given: its seeks and steps return before their pictures come.
 void settle(MediaDevice& device);
+
+// Polls until |condition| holds; false after a generous while, so that a fault
+// fails instead of hanging.
+bool waitUntil(const std::function<bool()>& condition);
+
+// How many pictures |device|, an engine, has decoded: what its commands cost.
+std::uint64_t framesDecoded(const MediaDevice& device);
 
 std::unique_ptr<MediaDevice> openOrFail(const std::filesystem::path& path,
                                         DeviceListener& listener);
