@@ -39,9 +39,8 @@ struct TMediaPlayer::OpenDevice final : DeviceListener {
             // error box an open's failure gets: the picture would just stand
             // still. Shown from the event loop, never inside this report.
             if (error.kind == MediaErrorKind::NetworkFailure)
-                QTimer::singleShot(0, [text = error.text()] {
-                    Application->ShowException(Exception(text));
-                });
+                QTimer::singleShot(
+                    0, [text = error.text()] { Application->ShowException(Exception(text)); });
         });
     }
     void deviceBuffering(int percent) override

@@ -117,8 +117,9 @@ QDBusObjectPath MprisPlayerAdaptor::trackId() const
     if (!m_control.hasMedia())
         return QDBusObjectPath(kNoTrack);
     const QUrl url = mediaUrl(m_control);
-    const QByteArray digest = QCryptographicHash::hash(
-        (url.isLocalFile() ? url.toLocalFile() : url.toString()).toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray digest =
+        QCryptographicHash::hash((url.isLocalFile() ? url.toLocalFile() : url.toString()).toUtf8(),
+                                 QCryptographicHash::Sha1);
     return QDBusObjectPath(QStringLiteral("/io/github/tarnview/Tarnview/track/") +
                            QString::fromLatin1(digest.left(8).toHex()));
 }
@@ -134,9 +135,8 @@ QVariantMap MprisPlayerAdaptor::metadata() const
     metadata.insert(QStringLiteral("mpris:length"),
                     qlonglong(duration_cast<microseconds>(m_control.length()).count()));
     const MprisPlayerControl::Tags tags = m_control.tags();
-    metadata.insert(QStringLiteral("xesam:title"), tags.title.empty()
-                                                      ? name
-                                                      : QString::fromStdString(tags.title));
+    metadata.insert(QStringLiteral("xesam:title"),
+                    tags.title.empty() ? name : QString::fromStdString(tags.title));
     if (!tags.artist.empty())
         metadata.insert(QStringLiteral("xesam:artist"),
                         QStringList{QString::fromStdString(tags.artist)});

@@ -124,7 +124,8 @@ TEST(DeviceFactoryTest, WebAddressesGoUnreadToTheKindThatPlaysThem)
     EXPECT_EQ(opened, (std::vector<std::string>{"web http://127.0.0.1:1/a.mkv",
                                                 "web HTTPS://127.0.0.1:1/list.m3u8"}));
 
-    const auto refused = DeviceFactory({kind("files", false)}).open("http://127.0.0.1:1/a", listener);
+    const auto refused =
+        DeviceFactory({kind("files", false)}).open("http://127.0.0.1:1/a", listener);
     ASSERT_TRUE(std::holds_alternative<MediaError>(refused));
     EXPECT_EQ(std::get<MediaError>(refused).kind, MediaErrorKind::UnknownFormat);
 }

@@ -186,13 +186,12 @@ TEST_F(FileDrop, LinksFromAWebBrowserArriveAsTheirAddresses)
     Form1->OnDropFiles = [&](TObject*, const std::vector<std::string>& files) {
         arrived.push_back(files);
     };
-    EXPECT_TRUE(dragAndDrop(Target::MainWindow,
-                            {QUrl("http://127.0.0.1:8080/films/a%20b.mkv"),
-                             QUrl("ftp://127.0.0.1/c.avi"), fileUrl(m_sound),
-                             QUrl("HTTPS://127.0.0.1/list.m3u8")}));
-    EXPECT_EQ(arrived, (std::vector<std::vector<std::string>>{
-                           {"http://127.0.0.1:8080/films/a%20b.mkv", m_sound,
-                            "https://127.0.0.1/list.m3u8"}}));
+    EXPECT_TRUE(dragAndDrop(Target::MainWindow, {QUrl("http://127.0.0.1:8080/films/a%20b.mkv"),
+                                                 QUrl("ftp://127.0.0.1/c.avi"), fileUrl(m_sound),
+                                                 QUrl("HTTPS://127.0.0.1/list.m3u8")}));
+    EXPECT_EQ(arrived,
+              (std::vector<std::vector<std::string>>{{"http://127.0.0.1:8080/films/a%20b.mkv",
+                                                      m_sound, "https://127.0.0.1/list.m3u8"}}));
 }
 
 TEST_F(FileDrop, DropWithoutFileOrWebAddressChangesNothing)

@@ -257,8 +257,9 @@ TEST_F(MprisServiceTest, OpenUriTakesLocalFilesAndWebAddressesAndReportsFailures
     const QDBusMessage schemes =
         call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
              {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("SupportedUriSchemes")});
-    EXPECT_EQ(schemes.arguments().value(0).value<QDBusVariant>().variant().toStringList(),
-              (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
+    EXPECT_EQ(
+        schemes.arguments().value(0).value<QDBusVariant>().variant().toStringList(),
+        (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
 
     player.openError = "/tmp/broken.avi: no decoder";
     const QDBusMessage broken =

@@ -140,11 +140,9 @@ int64_t Demuxer::readAheadOf(const AVStream* stream) const
 bool Demuxer::hasReadAhead() const
 {
     const bool videoFull =
-        !m_readsVideo ||
-        m_videoPackets.enough(readAheadOf(m_file.videoStream()), kReadAheadBytes);
+        !m_readsVideo || m_videoPackets.enough(readAheadOf(m_file.videoStream()), kReadAheadBytes);
     const bool audioFull =
-        !m_readsAudio ||
-        m_audioPackets.enough(readAheadOf(m_file.audioStream()), kReadAheadBytes);
+        !m_readsAudio || m_audioPackets.enough(readAheadOf(m_file.audioStream()), kReadAheadBytes);
     return (videoFull && audioFull) ||
            m_videoPackets.bytes() + m_audioPackets.bytes() >= kReadAheadTotalBytes;
 }
@@ -155,11 +153,11 @@ double Demuxer::readAheadFill() const
         return 1.0;
     double fill = 1.0;
     if (m_readsVideo)
-        fill = std::min(fill, m_videoPackets.fill(readAheadOf(m_file.videoStream()),
-                                                  kReadAheadBytes));
+        fill =
+            std::min(fill, m_videoPackets.fill(readAheadOf(m_file.videoStream()), kReadAheadBytes));
     if (m_readsAudio)
-        fill = std::min(fill, m_audioPackets.fill(readAheadOf(m_file.audioStream()),
-                                                  kReadAheadBytes));
+        fill =
+            std::min(fill, m_audioPackets.fill(readAheadOf(m_file.audioStream()), kReadAheadBytes));
     return fill;
 }
 

@@ -178,14 +178,13 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
 Result<MediaFile> MediaFile::openWebAddress(const std::filesystem::path& address)
 {
     MediaFile file;
-    file.m_webLimits = std::make_shared<WebLimits>(*file.m_interrupt,
-                                                   std::chrono::steady_clock::now() + kWebOpenLimit);
+    file.m_webLimits = std::make_shared<WebLimits>(
+        *file.m_interrupt, std::chrono::steady_clock::now() + kWebOpenLimit);
     return open(address, address.string(), std::move(file));
 }
 
 // What went wrong, in the words of someone who opened a web page.
-MediaError MediaFile::webOpenError(const std::filesystem::path& address, int code,
-                                   bool brokenOff)
+MediaError MediaFile::webOpenError(const std::filesystem::path& address, int code, bool brokenOff)
 {
     const auto failure = [&](std::string reason) {
         return error(MediaErrorKind::NetworkFailure, address, std::move(reason));
@@ -199,13 +198,13 @@ MediaError MediaFile::webOpenError(const std::filesystem::path& address, int cod
         return failure("the server refuses the connection");
     if (code == AVERROR(ETIMEDOUT))
         return failure("the server does not answer");
-    if (code == AVERROR_EXIT && !brokenOff)
+    if (code == AVERROR_EXIT)
         return failure("the server took longer than " +
                        std::to_string(std::chrono::seconds(kWebOpenLimit).count()) +
                        " s to send the start of the media");
-    for (const int refusal : {AVERROR_HTTP_BAD_REQUEST, AVERROR_HTTP_UNAUTHORIZED,
-                              AVERROR_HTTP_FORBIDDEN, AVERROR_HTTP_NOT_FOUND,
-                              AVERROR_HTTP_OTHER_4XX}) {
+    for (const int refusal :
+         {AVERROR_HTTP_BAD_REQUEST, AVERROR_HTTP_UNAUTHORIZED, AVERROR_HTTP_FORBIDDEN,
+          AVERROR_HTTP_NOT_FOUND, AVERROR_HTTP_OTHER_4XX}) {
         if (code == refusal)
             return failure("the server refuses it (" + averrorText(code) + ")");
     }
@@ -251,8 +250,8 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
     }
     file.m_format.reset(raw);
     if (const int code = avformat_find_stream_info(raw, nullptr); code < 0) {
-        if (file.m_webLimits && (code == AVERROR_EXIT || code == AVERROR(EIO) ||
-                                 code == AVERROR(ETIMEDOUT)))
+        if (file.m_webLimits &&
+            (code == AVERROR_EXIT || code == AVERROR(EIO) || code == AVERROR(ETIMEDOUT)))
             return webOpenError(path, code, file.m_interrupt->tripped());
         return error(MediaErrorKind::CorruptData, path,
                      std::string(kDamaged) + " (" + averrorText(code) + ")");

@@ -59,8 +59,7 @@ private:
     static Result<MediaFile> openWebAddress(const std::filesystem::path& address);
     static Result<MediaFile> open(const std::filesystem::path& name, const std::string& url,
                                   MediaFile file);
-    static MediaError webOpenError(const std::filesystem::path& address, int code,
-                                   bool brokenOff);
+    static MediaError webOpenError(const std::filesystem::path& address, int code, bool brokenOff);
     AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
     int defaultAudioTrack() const;
 

@@ -34,14 +34,14 @@ public:
 
 private:
     void starved();
-    std::optional<int> figure(double fill);   // with m_mutex held
-    std::optional<int> endWait();             // with m_mutex held
+    std::optional<int> figure(double fill); // with m_mutex held
+    std::optional<int> endWait();           // with m_mutex held
 
     PlaybackClock& m_clock;
     DeviceListener& m_listener;
-    std::mutex m_mutex;           // taken briefly; the listener is called without it
+    std::mutex m_mutex;                 // taken briefly; the listener is called without it
     std::atomic<bool> m_waiting{false}; // written under m_mutex
-    int m_reported = -1;          // guarded by m_mutex
+    int m_reported = -1;                // guarded by m_mutex
 };
 
 } // namespace tarnview::media

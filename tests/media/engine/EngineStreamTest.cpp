@@ -25,11 +25,19 @@ std::string servedClip()
 
 std::string servedPlaylist()
 {
-    return makeMedia("served.m3u8",
-                     {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f",
-                      "lavfi", "-i", "sine=frequency=440:duration=4", "-c:v", "libx264", "-g", "25",
-                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "hls", "-hls_time",
-                      "1", "-hls_list_size", "0", "-hls_playlist_type", "vod"})
+    return makeMedia("served.m3u8", {"-f",        "lavfi",
+                                     "-i",        "testsrc2=size=320x240:rate=25:duration=4",
+                                     "-f",        "lavfi",
+                                     "-i",        "sine=frequency=440:duration=4",
+                                     "-c:v",      "libx264",
+                                     "-g",        "25",
+                                     "-pix_fmt",  "yuv420p",
+                                     "-c:a",      "aac",
+                                     "-shortest", "-f",
+                                     "hls",       "-hls_time",
+                                     "1",         "-hls_list_size",
+                                     "0",         "-hls_playlist_type",
+                                     "vod"})
         .filename()
         .string();
 }
@@ -129,10 +137,17 @@ TEST_F(EngineStreamTest, ServersThatCannotServeGiveAClearError)
          MediaErrorKind::NetworkFailure, "the server refuses it (server returned 404 Not Found)"},
         {"a page that is no media", m_server.address("files/served-text.txt"),
          MediaErrorKind::UnknownFormat, "is not a media file this player knows"},
+        // Each silence of 5 s is a dropped connection taken up again, and
+        // opening gives up as a whole after 15 s.
+        {"a server that falls silent while opening", m_server.address("stall/100/" + servedClip()),
+         MediaErrorKind::NetworkFailure,
+         "the server took longer than 15 s to send the start of the media"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto started = Clock::now();
         const auto opened = Engine::open(c.address, m_listener, DeviceOptions{.silentAudio = true});
+        EXPECT_LT(Clock::now() - started, 18s);
         ASSERT_TRUE(std::holds_alternative<MediaError>(opened));
         const MediaError& error = std::get<MediaError>(opened);
         EXPECT_EQ(error.kind, c.kind);

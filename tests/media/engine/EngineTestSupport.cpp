@@ -38,8 +38,9 @@ bool RecordingListener::waitForBufferingWait(std::chrono::milliseconds lasting)
     std::unique_lock lock(m_mutex);
     for (;;) {
         // A wait's first figure: the first after a 100, or the very first.
-        const auto ended = std::find_if(m_buffering.rbegin(), m_buffering.rend(),
-                                        [](const Buffering& report) { return report.percent == 100; });
+        const auto ended =
+            std::find_if(m_buffering.rbegin(), m_buffering.rend(),
+                         [](const Buffering& report) { return report.percent == 100; });
         const auto began = ended.base();
         const auto now = std::chrono::steady_clock::now();
         if (ended != m_buffering.rbegin() && began != m_buffering.end() &&
