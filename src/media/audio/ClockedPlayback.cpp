@@ -100,8 +100,9 @@ bool ClockedPlayback::awaitOutput(const std::function<bool()>& abandoned)
             output = std::move(m_opening->output);
         } else {
             m_opening->abandoned = true;
-            std::fprintf(stderr, "tarnview: the sound output did not open within %lld s: "
-                                 "playing on without sound\n",
+            std::fprintf(stderr,
+                         "tarnview: the sound output did not open within %lld s: "
+                         "playing on without sound\n",
                          static_cast<long long>(kOutputOpenLimit.count()));
             output = std::make_unique<SilentAudioOutput>(*m_ring, m_clock);
         }

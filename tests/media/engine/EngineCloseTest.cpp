@@ -136,8 +136,7 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-std::unique_ptr<MediaDevice> openWith(const std::filesystem::path& path,
-                                      DeviceListener& listener,
+std::unique_ptr<MediaDevice> openWith(const std::filesystem::path& path, DeviceListener& listener,
                                       const AudioOutput::Opener& opener)
 {
     auto opened = Engine::open(path, listener, opener);
@@ -190,8 +189,8 @@ public:
     {
         std::ifstream in(file, std::ios::binary);
         m_bytes.assign(std::istreambuf_iterator<char>(in), {});
-        m_bytes.resize(static_cast<std::size_t>(static_cast<double>(m_bytes.size()) *
-                                                servedFraction));
+        m_bytes.resize(
+            static_cast<std::size_t>(static_cast<double>(m_bytes.size()) * servedFraction));
         m_listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -230,8 +229,7 @@ public:
     bool allTaken() const
     {
         int unacknowledged = 0;
-        return m_served && ioctl(m_client, SIOCOUTQ, &unacknowledged) == 0 &&
-               unacknowledged == 0;
+        return m_served && ioctl(m_client, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
     }
 
 private:
@@ -281,8 +279,8 @@ public:
     {
         constexpr int kBufferSize = 32 * 1024;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-        return IoContextPtr(
-            avio_alloc_context(buffer, kBufferSize, 0, this, &NetworkInput::read, nullptr, nullptr));
+        return IoContextPtr(avio_alloc_context(buffer, kBufferSize, 0, this, &NetworkInput::read,
+                                               nullptr, nullptr));
     }
     // From now on the connection's waits break off with |interrupt|.
     void pollFrom(InputInterrupt& interrupt) { m_interrupt = &interrupt; }

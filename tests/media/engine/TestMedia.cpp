@@ -96,8 +96,8 @@ namespace {
 const std::vector<std::string> kLongGroupOfPictures = {
     "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=10"};
 const std::vector<std::string> kLongGroupOfPicturesH264 = {
-    "-c:v", "libx264", "-preset", "ultrafast", "-g", "250", "-keyint_min", "250",
-    "-sc_threshold", "0", "-pix_fmt", "yuv420p"};
+    "-c:v",        "libx264", "-preset",       "ultrafast", "-g",       "250",
+    "-keyint_min", "250",     "-sc_threshold", "0",         "-pix_fmt", "yuv420p"};
 
 } // namespace
 
