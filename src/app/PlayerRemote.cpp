@@ -2,6 +2,7 @@
 
 #include "media/MediaButtonBar.h"
 #include "media/TMediaPlayer.h"
+#include "media/device/WebAddress.h"
 #include "player/FullPanel.h"
 #include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
@@ -88,6 +89,14 @@ milliseconds PlayerRemote::length() const
 std::string PlayerRemote::filePath() const
 {
     return hasMedia() ? Form1->MediaPlayer1->FileName() : std::string();
+}
+
+std::vector<std::string> PlayerRemote::uriSchemes() const
+{
+    std::vector<std::string> schemes{"file"};
+    for (const std::string_view scheme : tarnview::media::kWebSchemes)
+        schemes.emplace_back(scheme);
+    return schemes;
 }
 
 bool PlayerRemote::playingVideo() const

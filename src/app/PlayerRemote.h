@@ -15,6 +15,7 @@ public:
     std::chrono::milliseconds position() const override;
     std::chrono::milliseconds length() const override;
     std::string filePath() const override;
+    std::vector<std::string> uriSchemes() const override;
     Tags tags() const override;
     double rate() const override;
     double volume() const override;

@@ -1,5 +1,6 @@
 #include "media/DeviceFactory.h"
 
+#include "media/device/WebAddress.h"
 #include "media/engine/OpenEngine.h"
 #include "media/sequencer/OpenSequencer.h"
 
@@ -56,6 +57,7 @@ DeviceFactory DeviceFactory::standard(DeviceOptions options)
         [options](const std::filesystem::path& path, DeviceListener& listener) {
             return openEngine(path, listener, options);
         },
+        true,
     };
     return DeviceFactory({std::move(sequencer), std::move(engine)});
 }
@@ -63,6 +65,14 @@ DeviceFactory DeviceFactory::standard(DeviceOptions options)
 Result<std::unique_ptr<MediaDevice>> DeviceFactory::open(const std::filesystem::path& path,
                                                          DeviceListener& listener) const
 {
+    if (isWebAddress(path.string())) {
+        for (const DeviceKind& kind : m_kinds) {
+            if (kind.playsWebAddresses)
+                return kind.open(path, listener);
+        }
+        return MediaError{MediaErrorKind::UnknownFormat, path,
+                          "no device plays media from a web server"};
+    }
     const std::vector<std::byte> header = readHeader(path);
     for (const DeviceKind& kind : m_kinds) {
         if (kind.recognises(header))

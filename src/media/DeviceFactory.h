@@ -14,7 +14,9 @@ namespace tarnview::media {
 
 // Chooses and opens the device that plays a file. The content decides: each
 // kind of device looks at the first bytes of the file, and the first kind that
-// recognises them opens it; the extension plays no part.
+// recognises them opens it; the extension plays no part. Media on a web server
+// (media/device/WebAddress.h) is not read here, since that may wait on the
+// network: the first kind that plays from web servers opens it.
 class DeviceFactory {
 public:
     using Header = std::span<const std::byte>;
@@ -27,6 +29,7 @@ public:
         // short or unreadable one (the opener then reports why).
         std::function<bool(Header header)> recognises;
         Opener open;
+        bool playsWebAddresses = false;
     };
 
     static constexpr std::size_t kHeaderBytes = 64;
@@ -35,7 +38,7 @@ public:
     explicit DeviceFactory(std::vector<DeviceKind> kinds);
 
     // The devices Tarnview has: the MIDI sequencer for Standard MIDI Files,
-    // the FFmpeg engine for everything else.
+    // the FFmpeg engine for everything else, web addresses included.
     static DeviceFactory standard(DeviceOptions options = {});
 
     Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,

@@ -33,6 +33,9 @@ enum TMPTimeFormats { tfMilliseconds };
 enum TMPDeviceTypes { dtAutoSelect };
 
 using TMPBtnClick = std::function<void(TObject* Sender, TMPBtnType Button, bool& DoDefault)>;
+// Percent: how full the read-ahead is while playing waits for media from a
+// web server (0 to 99); 100 once it goes on or stops waiting.
+using TMPBufferingEvent = std::function<void(TObject* Sender, int Percent)>;
 
 inline const TButtonSet kAllButtons{btPlay, btPause, btStop,   btNext, btPrev,
                                     btStep, btBack,  btRecord, btEject};

@@ -7,6 +7,8 @@
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 using namespace tarnview::media;
@@ -33,7 +35,17 @@ struct TMediaPlayer::OpenDevice final : DeviceListener {
         reports.post([this, error = std::move(error)] {
             control.m_errorMessage = error.text();
             transport->failed();
+            // Media from a web server that stops for good says why, in the
+            // error box an open's failure gets: the picture would just stand
+            // still. Shown from the event loop, never inside this report.
+            if (error.kind == MediaErrorKind::NetworkFailure)
+                QTimer::singleShot(
+                    0, [text = error.text()] { Application->ShowException(Exception(text)); });
         });
+    }
+    void deviceBuffering(int percent) override
+    {
+        reports.post([this, percent] { control.bufferingChanged(percent); });
     }
 
     TMediaPlayer& control;
@@ -323,6 +335,16 @@ void TMediaPlayer::closeDevice()
     m_pictures.clear();
     m_displayRect = {};
     refreshButtons();
+    bufferingChanged(100); // a wait's end, if any, went with the device
+}
+
+void TMediaPlayer::bufferingChanged(int percent)
+{
+    if (percent == m_bufferingPercent)
+        return;
+    m_bufferingPercent = percent;
+    if (OnBuffering)
+        OnBuffering(this, percent);
 }
 
 void TMediaPlayer::applyVolume()

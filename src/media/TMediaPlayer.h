@@ -86,7 +86,9 @@ public:
     bool Notify() const { return m_notifyRequest.value_or(false); }
     void SetNotify(bool notify) { m_notifyRequest = notify; }
     TMPNotifyValues NotifyValue() const { return m_notifyValue; }
-    // The text of the last device error: from Open or from playing.
+    // The text of the last device error: from Open or from playing. A
+    // connection to a web server lost for good while playing also shows it
+    // in the application's error box.
     const std::string& ErrorMessage() const { return m_errorMessage; }
 
     TButtonSet VisibleButtons() const { return m_visibleButtons; }
@@ -118,6 +120,12 @@ public:
 
     TNotifyEvent OnNotify;
     TMPBtnClick OnClick;
+    // Media from a web server: playing waits while what it reads ahead
+    // refills. Runs on the GUI thread as the figure changes, and with 100
+    // when the wait ends, the device closing included.
+    TMPBufferingEvent OnBuffering;
+    // The figure OnBuffering gave last: 100 while playing does not wait.
+    int BufferingPercent() const { return m_bufferingPercent; }
 
     // Which devices Open chooses from; DeviceFactory::standard() unless set.
     void setDeviceFactory(tarnview::media::DeviceFactory factory);
@@ -143,6 +151,7 @@ private:
     TButtonSet buttonsForMode() const;
     void refreshButtons();
     void postNotice(TMPNotifyValues value);
+    void bufferingChanged(int percent);
 
     tarnview::media::MediaButtonBar* m_bar = nullptr; // owned by the control's widget slot
     tarnview::media::DeviceFactory m_factory;
@@ -159,6 +168,7 @@ private:
     bool m_subtitlesVisible = true;
     int m_volume = 100;
     bool m_muted = false;
+    int m_bufferingPercent = 100;
     TRect m_displayRect;
     tarnview::media::GuiCallQueue m_notices;
 

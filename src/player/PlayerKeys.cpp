@@ -6,9 +6,11 @@
 #include "registry/TRegistry.h"
 #include "ui/TMainMenu.h"
 #include "ui/TPanel.h"
+#include "ui/TTimer.h"
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 using tarnview::media::MediaTrack;
 
@@ -36,6 +38,8 @@ constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
     {'m', PlayerAction::ToggleMute},
     {'f', PlayerAction::ToggleFullScreen},
 }};
+
+constexpr std::string_view kBufferingWord = "Buffering ";
 
 const char* const kVolumeValue = "Volume";
 const char* const kMutedValue = "Muted";
@@ -67,6 +71,11 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
 std::string SoundText(int percent, bool muted)
 {
     return muted ? "Muted" : "Volume " + std::to_string(percent) + " %";
+}
+
+std::string BufferingText(int percent)
+{
+    return std::string(kBufferingWord) + std::to_string(percent) + " %";
 }
 
 std::string TrackText(const std::string& kind, int index, const std::vector<MediaTrack>& tracks)
@@ -154,6 +163,39 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
     case PlayerAction::CloseWindow:
         return m_form.Close1Click(sender);
     }
+}
+
+PlayerKeys::PlayerKeys(TForm1& form)
+    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr))
+{
+    m_bufferingTimer->SetEnabled(false);
+    m_bufferingTimer->OnTimer = [this](TObject*) { showBuffering(); };
+}
+
+PlayerKeys::~PlayerKeys() = default;
+
+void PlayerKeys::BufferingChanged(TObject*, int Percent)
+{
+    const bool wasWaiting = m_bufferingPercent < 100;
+    m_bufferingPercent = Percent;
+    if (Percent >= 100) {
+        m_bufferingTimer->SetEnabled(false);
+        if (m_text.Text().starts_with(kBufferingWord))
+            m_text.Hide();
+        return;
+    }
+    if (!wasWaiting) {
+        m_bufferingTimer->SetInterval(kBufferingDelayMs);
+        m_bufferingTimer->SetEnabled(true);
+    } else if (m_bufferingTimer->Interval() == kBufferingRepeatMs) {
+        showBuffering(); // showing already: the new figure at once
+    }
+}
+
+void PlayerKeys::showBuffering()
+{
+    m_bufferingTimer->SetInterval(kBufferingRepeatMs);
+    show(BufferingText(m_bufferingPercent));
 }
 
 void PlayerKeys::changeVolume(int delta)

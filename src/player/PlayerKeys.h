@@ -4,11 +4,13 @@
 #include "ui/TOnScreenText.h"
 #include "ui/TShiftState.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class TForm1;
+class TTimer;
 class TMediaPlayer;
 class TRegistry;
 
@@ -36,6 +38,8 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
 std::string SoundText(int percent, bool muted);
 std::string TrackText(const std::string& kind, int index,
                       const std::vector<tarnview::media::MediaTrack>& tracks);
+// "Buffering 45 %": how full the read-ahead is while playing waits for it.
+std::string BufferingText(int percent);
 
 // Volume and mute live in the open key beside the remembered folder; a value
 // that is missing or damaged gives full volume, not muted.
@@ -50,7 +54,14 @@ public:
     static constexpr int kVolumeStep = 5;
     static constexpr int kWheelNotch = 120;
 
-    explicit PlayerKeys(TForm1& form) : m_form(form) {}
+    // A wait for the network shows once it has lasted this long, so that
+    // the short waits after a seek show nothing; it then stays on screen,
+    // shown again before the passing text would go.
+    static constexpr int kBufferingDelayMs = 300;
+    static constexpr int kBufferingRepeatMs = 1000;
+
+    explicit PlayerKeys(TForm1& form);
+    ~PlayerKeys();
 
     // OnShortCut of both windows.
     void KeyPressed(TObject* Sender, unsigned short Key, TShiftState Shift, char Typed,
@@ -59,6 +70,8 @@ public:
     void WheelTurned(TObject* Sender, int WheelDelta, bool& Handled);
     // Sets the volume (0 to 100 %) and unmutes, as a desktop's volume slider does.
     void SetVolume(int percent);
+    // OnBuffering of the media player.
+    void BufferingChanged(TObject* Sender, int Percent);
 
     // The text showing now, empty when none is.
     std::string ShownText() const { return m_text.Text(); }
@@ -72,8 +85,11 @@ private:
     void nextAudio();
     void showSubtitles();
     void show(const std::string& text);
+    void showBuffering();
 
     TForm1& m_form;
     TOnScreenText m_text;
+    std::unique_ptr<TTimer> m_bufferingTimer;
+    int m_bufferingPercent = 100;
     int m_wheelRest = 0; // turns of less than a notch (touchpads) add up
 };

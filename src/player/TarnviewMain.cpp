@@ -2,6 +2,7 @@
 
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
+#include "media/device/WebAddress.h"
 #include "player/FitPicture.h"
 #include "player/FullPanel.h"
 #include "player/PlayerKeys.h"
@@ -94,6 +95,12 @@ std::optional<std::string> ModeName(int mode)
     return ModeNames[static_cast<std::size_t>(mode)];
 }
 
+std::string MediaName(const std::string& path)
+{
+    return tarnview::media::isWebAddress(path) ? tarnview::media::webAddressName(path)
+                                               : ExtractFileName(path);
+}
+
 std::string FormatClock(std::uint32_t milliseconds)
 {
     const std::uint32_t seconds = milliseconds / 1000;
@@ -119,8 +126,8 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner), Keys(std::make_unique<PlayerKeys>
         // A path with blanks that arrived unquoted, as several arguments, is
         // whole again once joined with single blanks.
         const std::string path = Trim(joined);
-        Application->SetTitle(ExtractFileName(path));
-        if (FileExists(path))
+        Application->SetTitle(MediaName(path));
+        if (FileExists(path) || tarnview::media::isWebAddress(path))
             PlayFile(path);
     }
 }
@@ -208,6 +215,7 @@ void TForm1::BuildLayout()
     MediaPlayer1->SetVisibleButtons({btPlay, btPause, btStop, btNext, btPrev, btStep, btBack});
     MediaPlayer1->OnClick = std::bind_front(&TForm1::MediaPlayer1Click, this);
     MediaPlayer1->OnNotify = on(&TForm1::MediaPlayer1Notify);
+    MediaPlayer1->OnBuffering = std::bind_front(&PlayerKeys::BufferingChanged, Keys.get());
 
     OnClose = std::bind_front(&TForm1::FormClose, this);
     OnCreate = on(&TForm1::FormCreate);
@@ -258,10 +266,12 @@ bool TForm1::ShowsVideo() const
 
 void TForm1::PlayFile(const std::string& path)
 {
-    const std::string name = ExtractFileName(path);
-    const std::string shortPath = ExtractShortPathName(path);
+    const std::string name = MediaName(path);
+    // A web address has no short form: it goes to the device as it is.
+    const std::string shortPath =
+        tarnview::media::isWebAddress(path) ? path : ExtractShortPathName(path);
     MediaPlayer1->SetDeviceType(dtAutoSelect);
-    CurrentExt = ExtractFileExt(shortPath);
+    CurrentExt = ExtractFileExt(tarnview::media::isWebAddress(path) ? name : shortPath);
     openfile->SetCaption(name);
     CurrentExt = AnsiLowerCase(CurrentExt);
     SetCaption(name);
@@ -311,11 +321,14 @@ void TForm1::OpenChosenFile(const std::string& chosen)
     SetBorderStyle(bsSizeable);
     MediaPlayer1->SetDisplay(nullptr);
     MediaPlayer1->SetDeviceType(dtAutoSelect);
-    openfile->SetCaption(ExtractFileName(chosen));
-    CurrentExt = AnsiLowerCase(ExtractFileExt(chosen));
-    OpenDir = ExtractFileDir(chosen);
+    openfile->SetCaption(MediaName(chosen));
+    CurrentExt = AnsiLowerCase(ExtractFileExt(MediaName(chosen)));
+    // File > Open starts in the folder of the file opened last; a web
+    // address has none and leaves it as it was.
+    if (!tarnview::media::isWebAddress(chosen))
+        OpenDir = ExtractFileDir(chosen);
     SetCaption(openfile->Caption());
-    Application->SetTitle(ExtractFileName(chosen));
+    Application->SetTitle(MediaName(chosen));
     // A typed name that names nothing has no short form; the device is given
     // the name itself, so that its error says which file is missing.
     const std::string shortPath = ExtractShortPathName(chosen);

@@ -40,6 +40,10 @@ constexpr int kTrackBarUnitMs = 100;
 // The caption shown for a media player mode; nullopt outside 0..6.
 std::optional<std::string> ModeName(int mode);
 
+// What the window calls the media at |path|: a file's name, or for a web
+// address the last segment of its path, decoded ("Big Buck.mp4").
+std::string MediaName(const std::string& path);
+
 // The clock text of the time labels: minutes and seconds of an unsigned
 // 32-bit count of milliseconds, each at least two digits ("100:05").
 std::string FormatClock(std::uint32_t milliseconds);

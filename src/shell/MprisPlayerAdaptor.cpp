@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace tarnview::shell {
 
@@ -40,6 +41,25 @@ QString statusText(MprisPlayerControl::Status status)
 QString absolutePath(const std::string& path)
 {
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+}
+
+// A web address the player plays from, given as it is; nullopt otherwise.
+std::optional<QUrl> webUrl(const QUrl& url, const MprisPlayerControl& control)
+{
+    for (const std::string& scheme : control.uriSchemes()) {
+        if (scheme != "file" && url.scheme() == QString::fromStdString(scheme))
+            return url;
+    }
+    return std::nullopt;
+}
+
+// Where the open media is: the local file as a file URL, or its web address.
+QUrl mediaUrl(const MprisPlayerControl& control)
+{
+    const std::string path = control.filePath();
+    if (const auto web = webUrl(QUrl(QString::fromStdString(path)), control))
+        return *web;
+    return QUrl::fromLocalFile(absolutePath(path));
 }
 
 } // namespace
@@ -96,8 +116,10 @@ QDBusObjectPath MprisPlayerAdaptor::trackId() const
 {
     if (!m_control.hasMedia())
         return QDBusObjectPath(kNoTrack);
-    const QByteArray digest = QCryptographicHash::hash(absolutePath(m_control.filePath()).toUtf8(),
-                                                       QCryptographicHash::Sha1);
+    const QUrl url = mediaUrl(m_control);
+    const QByteArray digest =
+        QCryptographicHash::hash((url.isLocalFile() ? url.toLocalFile() : url.toString()).toUtf8(),
+                                 QCryptographicHash::Sha1);
     return QDBusObjectPath(QStringLiteral("/io/github/tarnview/Tarnview/track/") +
                            QString::fromLatin1(digest.left(8).toHex()));
 }
@@ -107,20 +129,20 @@ QVariantMap MprisPlayerAdaptor::metadata() const
     QVariantMap metadata{{QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId())}};
     if (!m_control.hasMedia())
         return metadata;
-    const QString path = absolutePath(m_control.filePath());
+    const QUrl url = mediaUrl(m_control);
+    // A web address's name is the last segment of its path, else its host.
+    const QString name = url.fileName().isEmpty() ? url.host() : url.fileName();
     metadata.insert(QStringLiteral("mpris:length"),
                     qlonglong(duration_cast<microseconds>(m_control.length()).count()));
     const MprisPlayerControl::Tags tags = m_control.tags();
-    metadata.insert(QStringLiteral("xesam:title"), tags.title.empty()
-                                                      ? QFileInfo(path).fileName()
-                                                      : QString::fromStdString(tags.title));
+    metadata.insert(QStringLiteral("xesam:title"),
+                    tags.title.empty() ? name : QString::fromStdString(tags.title));
     if (!tags.artist.empty())
         metadata.insert(QStringLiteral("xesam:artist"),
                         QStringList{QString::fromStdString(tags.artist)});
     if (!tags.album.empty())
         metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
-    metadata.insert(QStringLiteral("xesam:url"),
-                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
     return metadata;
 }
 
@@ -193,9 +215,19 @@ void MprisPlayerAdaptor::seekTo(qlonglong target, const QDBusMessage& call)
 void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& call)
 {
     const QUrl url(Uri);
+    if (const auto web = webUrl(url, m_control)) {
+        command(call, [&] { m_control.openFile(web->toString(QUrl::FullyEncoded).toStdString()); });
+        return;
+    }
     if (!url.isLocalFile()) {
+        QStringList web;
+        for (const std::string& scheme : m_control.uriSchemes()) {
+            if (scheme != "file")
+                web << QString::fromStdString(scheme);
+        }
         replyError(call, QDBusError::NotSupported,
-                   QStringLiteral("Tarnview opens local files only: %1").arg(Uri));
+                   QStringLiteral("Tarnview opens local files and web addresses (%1) only: %2")
+                       .arg(web.join(QStringLiteral(", ")), Uri));
         return;
     }
     command(call, [&] { m_control.openFile(QFile::encodeName(url.toLocalFile()).toStdString()); });

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace tarnview::shell {
 
@@ -26,8 +27,12 @@ public:
     virtual Status status() const = 0;
     virtual std::chrono::milliseconds position() const = 0;
     virtual std::chrono::milliseconds length() const = 0;
-    // The open file's path as the player was given it; empty without one.
+    // The open file's path as the player was given it, or the web address
+    // it plays from; empty without one.
     virtual std::string filePath() const = 0;
+    // The URI schemes openFile() takes: "file" (as a path) and those of the
+    // web addresses the player plays (as the address).
+    virtual std::vector<std::string> uriSchemes() const = 0;
     virtual Tags tags() const = 0;
     // How fast the place moves while playing: 1.0, less in slow motion.
     virtual double rate() const = 0;

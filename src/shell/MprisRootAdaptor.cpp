@@ -9,6 +9,14 @@ MprisRootAdaptor::MprisRootAdaptor(QObject* service, MprisPlayerControl& control
 {
 }
 
+QStringList MprisRootAdaptor::supportedUriSchemes() const
+{
+    QStringList schemes;
+    for (const std::string& scheme : m_control.uriSchemes())
+        schemes << QString::fromStdString(scheme);
+    return schemes;
+}
+
 // The types the desktop entry offers to open.
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {

@@ -27,7 +27,7 @@ public:
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Tarnview"); }
     QString desktopEntry() const { return QStringLiteral("tarnview"); }
-    QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList supportedUriSchemes() const;
     QStringList supportedMimeTypes() const;
 
 public slots:

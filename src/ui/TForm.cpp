@@ -567,6 +567,9 @@ bool TForm::fileDrop(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             files.push_back(url.toLocalFile().toStdString());
+        // A link dragged from a web browser comes as its address.
+        else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            files.push_back(url.toString(QUrl::FullyEncoded).toStdString());
     }
     const QWidget* modal = QApplication::activeModalWidget();
     if (!OnDropFiles || files.empty() || (modal && modal != m_window)) {

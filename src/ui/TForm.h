@@ -96,9 +96,9 @@ public:
     // Keys pressed while the form is the active window, whichever of its
     // controls has the keyboard focus, before that control sees them.
     TShortCutEvent OnShortCut;
-    // Local files dropped on the window, in the order the drop lists them. A
-    // drop that carries no local file, or comes while another window is
-    // modal, is refused and never arrives here.
+    // Local files and web (http, https) addresses dropped on the window, in
+    // the order the drop lists them. A drop that carries neither, or comes
+    // while another window is modal, is refused and never arrives here.
     TDropFilesEvent OnDropFiles;
 
 protected:

@@ -95,6 +95,41 @@ TEST(DeviceFactoryTest, SpecialFilesAreNotReadButPassedToTheDevice)
     EXPECT_EQ(std::get<MediaError>(device).kind, MediaErrorKind::NotAFile);
 }
 
+TEST(DeviceFactoryTest, WebAddressesGoUnreadToTheKindThatPlaysThem)
+{
+    // Looking at a header would mean a wait on the network before the device
+    // opens with its own bounds.
+    bool headerAsked = false;
+    std::vector<std::string> opened;
+    const auto kind = [&](std::string name, bool playsWeb) {
+        return DeviceFactory::DeviceKind{
+            name,
+            [&](DeviceFactory::Header) {
+                headerAsked = true;
+                return true;
+            },
+            [&opened, name](const std::filesystem::path& path,
+                            DeviceListener&) -> Result<std::unique_ptr<MediaDevice>> {
+                opened.push_back(name + " " + path.string());
+                return MediaError{MediaErrorKind::NetworkFailure, path, "not served"};
+            },
+            playsWeb,
+        };
+    };
+    NoListener listener;
+    const DeviceFactory factory({kind("files", false), kind("web", true)});
+    for (const char* address : {"http://127.0.0.1:1/a.mkv", "HTTPS://127.0.0.1:1/list.m3u8"})
+        factory.open(address, listener);
+    EXPECT_FALSE(headerAsked);
+    EXPECT_EQ(opened, (std::vector<std::string>{"web http://127.0.0.1:1/a.mkv",
+                                                "web HTTPS://127.0.0.1:1/list.m3u8"}));
+
+    const auto refused =
+        DeviceFactory({kind("files", false)}).open("http://127.0.0.1:1/a", listener);
+    ASSERT_TRUE(std::holds_alternative<MediaError>(refused));
+    EXPECT_EQ(std::get<MediaError>(refused).kind, MediaErrorKind::UnknownFormat);
+}
+
 TEST(DeviceFactoryTest, StandardMidiFilesGoToTheSequencer)
 {
     // One track of 960 ticks at 480 a quarter and the default 120 bpm: 1 s.

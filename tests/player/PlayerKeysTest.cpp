@@ -77,6 +77,8 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(TrackText("Audio", 2, tracks), "Audio 3/3");
     EXPECT_EQ(TrackText("Subtitles", -1, tracks), "Subtitles off");
     EXPECT_EQ(TrackText("Subtitles", 3, tracks), "Subtitles off");
+    EXPECT_EQ(BufferingText(0), "Buffering 0 %");
+    EXPECT_EQ(BufferingText(45), "Buffering 45 %");
 }
 
 class PlayerKeysWindows : public PlayerForms {
@@ -124,6 +126,38 @@ TEST_F(PlayerKeysWindows, VolumeAndMuteLastAcrossStartsAndDamageMeansFull)
     storeNumber("Volume", 250);
     start({});
     EXPECT_EQ(Form1->MediaPlayer1->Volume(), 100);
+}
+
+// A wait for a web server shows its figure over the picture once it has
+// lasted a moment, follows the figure, stays, and goes when the wait ends.
+TEST_F(PlayerKeysWindows, BufferingShowsWhileAWaitLasts)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    PlayerKeys& keys = *Form1->Keys;
+    ASSERT_TRUE(Form1->MediaPlayer1->OnBuffering) << "the media player's waits reach the keys";
+    const auto shows = [&](const std::string& text) {
+        return QTest::qWaitFor([&] { return keys.ShownText() == text; }, 10000);
+    };
+
+    // A wait too short to notice, as after each seek, shows nothing.
+    keys.BufferingChanged(nullptr, 0);
+    keys.BufferingChanged(nullptr, 100);
+    QTest::qWait(2 * PlayerKeys::kBufferingDelayMs);
+    EXPECT_EQ(keys.ShownText(), "");
+
+    keys.BufferingChanged(nullptr, 0);
+    keys.BufferingChanged(nullptr, 12);
+    EXPECT_EQ(keys.ShownText(), "");
+    ASSERT_TRUE(shows("Buffering 12 %"));
+    keys.BufferingChanged(nullptr, 45);
+    EXPECT_EQ(keys.ShownText(), "Buffering 45 %");
+    // Longer than a passing text shows, it stays.
+    QTest::qWait(TOnScreenText::kShowMilliseconds + 500);
+    EXPECT_EQ(keys.ShownText(), "Buffering 45 %");
+    keys.BufferingChanged(nullptr, 100);
+    EXPECT_EQ(keys.ShownText(), "");
+    EXPECT_EQ(Form1->MediaPlayer1->BufferingPercent(), 100);
 }
 
 // The keys work where the space bar works: on the seek bar, which has the

@@ -29,6 +29,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using tarnview::media::test::TestClips;
@@ -45,6 +50,25 @@ TEST(FormatClock, MinutesAndSecondsNeitherCappedNorWrapped)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatClock(c.milliseconds), c.text) << c.milliseconds;
+}
+
+TEST(MediaName, AFilesNameOrTheDecodedEndOfAWebAddress)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/home/ann/a clip.avi", "a clip.avi"},
+        {"clip.mp4", "clip.mp4"},
+        {"http://127.0.0.1:8080/films/Big%20Buck%20%C3%A4.mp4", "Big Buck \xC3\xA4.mp4"},
+        {"HTTPS://127.0.0.1/list.m3u8?token=a/b#t=3", "list.m3u8"},
+        {"http://127.0.0.1/films/", "films"},
+        {"https://127.0.0.1", "127.0.0.1"},
+        {"http://127.0.0.1/100%25%zz%4", "100%%zz%4"}, // broken escapes stay as they are
+        {"ftp://127.0.0.1/a%20b.avi", "a%20b.avi"},    // no web address: a name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MediaName(c.path), c.name) << c.path;
 }
 
 TEST(ModeNames, SevenTextsAndNoneOutside)
@@ -339,6 +363,51 @@ TEST_F(PlayerWindows, WindowManagerCloseOfFullScreenBringsThePictureBack)
     EXPECT_EQ(Form1->MediaPlayer1->Display(), Form1->ScreenPanel);
     EXPECT_EQ(Form1->ClientWidth(), 320);
     EXPECT_EQ(Form1->ClientHeight(), 284);
+}
+
+// A loopback port that nobody listens on.
+int closedPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(where);
+    bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof(where));
+    getsockname(probe, reinterpret_cast<sockaddr*>(&where), &length);
+    ::close(probe);
+    return ntohs(where.sin_port);
+}
+
+TEST_F(PlayerWindows, WebAddressesOpenFromTheCommandLineAndTheDesktop)
+{
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(closedPort()) + "/films/a%20clip.mp4";
+    // The command line: the device's error ends the start, titled by the name.
+    SetCommandLine({"tarnview", address});
+    Application->SetTitle("Tarnview");
+    try {
+        Application->CreateForm(Form1);
+        FAIL() << "the constructor should raise the device's error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), address + ": the server refuses the connection");
+    }
+    EXPECT_EQ(Application->Title(), "a clip.mp4");
+
+    // A drop or MPRIS: named as a file is, and the remembered folder stays.
+    storeOpenDir("/stored folder");
+    start({});
+    try {
+        Form1->OpenFromDesktop(address);
+        FAIL() << "opening should raise the device's error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), address + ": the server refuses the connection");
+    }
+    EXPECT_EQ(Form1->Caption(), "a clip.mp4");
+    EXPECT_EQ(Form1->openfile->Caption(), "a clip.mp4");
+    EXPECT_EQ(Application->Title(), "a clip.mp4");
+    EXPECT_EQ(CurrentExt, ".mp4");
+    EXPECT_EQ(OpenDir, "/stored folder");
 }
 
 TEST_F(PlayerWindows, TypedNameThatNamesNoFileIsNamedInTheError)

@@ -171,22 +171,36 @@ TEST_F(FileDrop, DroppedFileOpensAsFileOpenOpensIt)
     }
 }
 
-TEST_F(FileDrop, SeveralFilesOpenTheFirstLocalOne)
+TEST_F(FileDrop, SeveralFilesOpenTheFirstOneThePlayerTakes)
 {
-    const QList<QUrl> urls = {QUrl("https://example.com/clip.avi"), fileUrl(m_sound),
+    const QList<QUrl> urls = {QUrl("sftp://host/home/ann/clip.avi"), fileUrl(m_sound),
                               fileUrl(m_video)};
     EXPECT_TRUE(dragAndDrop(Target::MainWindow, urls));
     EXPECT_EQ(Form1->openfile->Caption(), "tone.wav");
     EXPECT_EQ(Form1->MediaPlayer1->FileName(), m_sound);
 }
 
-TEST_F(FileDrop, DropWithoutLocalFileChangesNothing)
+TEST_F(FileDrop, LinksFromAWebBrowserArriveAsTheirAddresses)
+{
+    std::vector<std::vector<std::string>> arrived;
+    Form1->OnDropFiles = [&](TObject*, const std::vector<std::string>& files) {
+        arrived.push_back(files);
+    };
+    EXPECT_TRUE(dragAndDrop(Target::MainWindow, {QUrl("http://127.0.0.1:8080/films/a%20b.mkv"),
+                                                 QUrl("ftp://127.0.0.1/c.avi"), fileUrl(m_sound),
+                                                 QUrl("HTTPS://127.0.0.1/list.m3u8")}));
+    EXPECT_EQ(arrived,
+              (std::vector<std::vector<std::string>>{{"http://127.0.0.1:8080/films/a%20b.mkv",
+                                                      m_sound, "https://127.0.0.1/list.m3u8"}}));
+}
+
+TEST_F(FileDrop, DropWithoutFileOrWebAddressChangesNothing)
 {
     const struct {
         const char* name;
         QList<QUrl> urls;
     } drops[] = {
-        {"a web link", {QUrl("https://example.com/clip.avi")}},
+        {"an ftp link", {QUrl("ftp://127.0.0.1/clip.avi")}},
         {"a remote file", {QUrl("sftp://host/home/ann/clip.avi")}},
         {"no link at all", {}},
     };

@@ -35,6 +35,7 @@ public:
     std::chrono::milliseconds position() const override { return place; }
     std::chrono::milliseconds length() const override { return duration; }
     std::string filePath() const override { return path; }
+    std::vector<std::string> uriSchemes() const override { return {"file", "http", "https"}; }
     Tags tags() const override { return fileTags; }
     double rate() const override { return speed; }
     double volume() const override { return level; }
@@ -148,6 +149,26 @@ TEST_F(MprisServiceTest, MetadataNamesTheOpenFile)
               QStringLiteral("file:///media/clips/a%20clip%20%C3%A4.avi"));
     EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 10'000'000);
 
+    // A web address is its own URL, and names the media by its path's end.
+    struct WebCase {
+        std::string path;
+        QString title;
+        QString url;
+    };
+    const WebCase webCases[] = {
+        {"http://127.0.0.1:8080/films/Big%20Buck.mp4?t=3", QStringLiteral("Big Buck.mp4"),
+         QStringLiteral("http://127.0.0.1:8080/films/Big%20Buck.mp4?t=3")},
+        {"https://127.0.0.1/", QStringLiteral("127.0.0.1"), QStringLiteral("https://127.0.0.1/")},
+    };
+    for (const auto& c : webCases) {
+        player.path = c.path;
+        const QDBusArgument web = property(QStringLiteral("Metadata")).value<QDBusArgument>();
+        QVariantMap fields;
+        web >> fields;
+        EXPECT_EQ(fields.value("xesam:title").toString(), c.title) << c.path;
+        EXPECT_EQ(fields.value("xesam:url").toString(), c.url) << c.path;
+    }
+
     player.path.clear();
     const QDBusArgument none = property(QStringLiteral("Metadata")).value<QDBusArgument>();
     QVariantMap empty;
@@ -206,19 +227,39 @@ TEST_F(MprisServiceTest, SetPositionOnlyForTheCurrentTrackAndInsideIt)
     EXPECT_EQ(property(QStringLiteral("Position")).toLongLong(), 4'200'000);
 }
 
-TEST_F(MprisServiceTest, OpenUriTakesLocalFilesAndReportsFailures)
+TEST_F(MprisServiceTest, OpenUriTakesLocalFilesAndWebAddressesAndReportsFailures)
 {
-    const QDBusMessage opened =
-        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///tmp/b%20%22c%22.mp3")});
-    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(player.commands.back(), "openFile /tmp/b \"c\".mp3");
-
-    player.commands.clear();
-    const QDBusMessage web =
-        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("https://example.com/a.avi")});
-    EXPECT_EQ(web.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(web.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
-    EXPECT_TRUE(player.commands.empty());
+    struct Case {
+        QString uri;
+        std::string opened; // the command the player gets; "" when refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("file:///tmp/b%20%22c%22.mp3"), "openFile /tmp/b \"c\".mp3"},
+        {QStringLiteral("http://127.0.0.1:8080/a%20b.mkv"),
+         "openFile http://127.0.0.1:8080/a%20b.mkv"},
+        {QStringLiteral("HTTPS://127.0.0.1/list.m3u8"), "openFile https://127.0.0.1/list.m3u8"},
+        {QStringLiteral("ftp://127.0.0.1/a.avi"), ""},
+        {QStringLiteral("rtsp://127.0.0.1/cam"), ""},
+    };
+    for (const auto& c : cases) {
+        player.commands.clear();
+        const QDBusMessage reply = call(kPlayer, QStringLiteral("OpenUri"), {c.uri});
+        if (c.opened.empty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.uri.toStdString();
+            EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+            EXPECT_TRUE(player.commands.empty()) << c.uri.toStdString();
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.uri.toStdString();
+            ASSERT_FALSE(player.commands.empty()) << c.uri.toStdString();
+            EXPECT_EQ(player.commands.back(), c.opened);
+        }
+    }
+    const QDBusMessage schemes =
+        call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("SupportedUriSchemes")});
+    EXPECT_EQ(
+        schemes.arguments().value(0).value<QDBusVariant>().variant().toStringList(),
+        (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
 
     player.openError = "/tmp/broken.avi: no decoder";
     const QDBusMessage broken =

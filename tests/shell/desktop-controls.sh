@@ -194,10 +194,11 @@ eventually '! held' || fail "the screen saver was still held for a sound file"
 sleep 0.5
 [[ "$(inhibits)" == "$before" ]] || fail "the screen saver was held for a sound file"
 
-# Only local files open; anything else is refused and changes nothing.
+# Local files and web addresses open; any other scheme is refused and
+# changes nothing.
 if dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tarnview /org/mpris/MediaPlayer2 \
-    org.mpris.MediaPlayer2.Player.OpenUri string:https://example.com/clip.avi >/dev/null 2>&1; then
-    fail "a web address was accepted"
+    org.mpris.MediaPlayer2.Player.OpenUri string:ftp://127.0.0.1/clip.avi >/dev/null 2>&1; then
+    fail "an ftp address was accepted"
 fi
 [[ "$(mpris metadata xesam:title)" == tone.wav ]] || fail "a refused address changed the track"
 

@@ -23,6 +23,7 @@ enum class MediaErrorKind {
     NoPlayableStream, // neither audio nor video that can be played
     UnsupportedCodec, // a stream whose codec has no decoder here
     CorruptData,      // truncated or damaged data
+    NetworkFailure,   // a web server that refuses, a name that does not resolve, a lost connection
     DeviceFailure,    // anything else the libraries report
 };
 
@@ -95,6 +96,10 @@ public:
     // Playing had to stop (damaged data past the point that opened fine, a
     // lost output); the device no longer plays and keeps its place.
     virtual void deviceFailed(MediaError error) = 0;
+    // Playing waits for media read from a web server: |percent| (0 to 99)
+    // of what it reads ahead before it goes on is there; reported as the
+    // figure changes. 100 once playing goes on, or stops waiting.
+    virtual void deviceBuffering(int /*percent*/) {}
 };
 
 struct DeviceOptions {

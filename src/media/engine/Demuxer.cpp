@@ -89,6 +89,12 @@ std::optional<MediaError> Demuxer::readPacket()
             return std::nullopt;
         }
         const AVIOContext* input = m_file.format()->pb;
+        // From a web server, FFmpeg has reconnected as often as it may.
+        if (const int failure = input && input->error < 0 ? input->error : code;
+            m_file.fromWeb() && failure != AVERROR_EOF && failure != AVERROR_EXIT)
+            return MediaError{MediaErrorKind::NetworkFailure, m_path,
+                              "the connection to the server is lost (" + averrorText(failure) +
+                                  ")"};
         if (code != AVERROR_EOF || (input && input->error < 0))
             return MediaError{MediaErrorKind::CorruptData, m_path,
                               "is damaged or cut short: " +
@@ -151,19 +157,33 @@ PacketQueue::Popped Demuxer::videoPacketNow()
     }
 }
 
+int64_t Demuxer::readAheadOf(const AVStream* stream) const
+{
+    return m_file.streamTime(stream, kReadAhead) - m_file.streamTime(stream, 0us);
+}
+
 bool Demuxer::hasReadAhead() const
 {
-    const auto ahead = [this](const AVStream* stream) {
-        return m_file.streamTime(stream, kReadAhead) - m_file.streamTime(stream, 0us);
-    };
     const bool videoFull =
-        !m_readsVideo ||
-        m_videoPackets.enough(ahead(m_file.videoStream()), kReadAheadBytes);
+        !m_readsVideo || m_videoPackets.enough(readAheadOf(m_file.videoStream()), kReadAheadBytes);
     const bool audioFull =
-        !m_readsAudio ||
-        m_audioPackets.enough(ahead(m_file.audioStream()), kReadAheadBytes);
+        !m_readsAudio || m_audioPackets.enough(readAheadOf(m_file.audioStream()), kReadAheadBytes);
     return (videoFull && audioFull) ||
            m_videoPackets.bytes() + m_audioPackets.bytes() >= kReadAheadTotalBytes;
+}
+
+double Demuxer::readAheadFill() const
+{
+    if (m_ended || hasReadAhead())
+        return 1.0;
+    double fill = 1.0;
+    if (m_readsVideo)
+        fill =
+            std::min(fill, m_videoPackets.fill(readAheadOf(m_file.videoStream()), kReadAheadBytes));
+    if (m_readsAudio)
+        fill =
+            std::min(fill, m_audioPackets.fill(readAheadOf(m_file.audioStream()), kReadAheadBytes));
+    return fill;
 }
 
 bool Demuxer::seek(const AVStream* stream, Microseconds target)

@@ -45,6 +45,9 @@ public:
     bool placeLost() const { return m_placeLost; }
     // Holds enough for now: the demuxer thread rests.
     bool hasReadAhead() const;
+    // How near the read-ahead is to enough: 0 while a stream played has no
+    // packet waiting, 1 once it holds enough or reading reached the end.
+    double readAheadFill() const;
     bool ended() const { return m_ended; }
 
     // Moves reading to the keyframe at or before |target| of |stream|, or
@@ -59,6 +62,7 @@ private:
     // A time stamp far outside the file's span, which is damage.
     bool isDamagedTime(Microseconds time) const;
     bool statesItsSpan() const;
+    int64_t readAheadOf(const AVStream* stream) const;
     bool endsBeforeItsLength() const;
 
     const std::filesystem::path m_path;

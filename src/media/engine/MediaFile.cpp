@@ -1,8 +1,10 @@
 #include "media/engine/MediaFile.h"
 
 #include "media/device/HeaderLimits.h"
+#include "media/device/WebAddress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -10,11 +12,58 @@
 #include <system_error>
 #include <vector>
 
+#include <netdb.h>
+
 namespace tarnview::media {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr const char* kDamaged = "is damaged or cut short";
+
+// How media from a web server is read. Opening runs on the thread that
+// opens the device (the GUI thread in the player), so it is bounded as a
+// whole; every wait on a socket (the connection, an answer, the next bytes)
+// is bounded too, and a server silent that long counts as a lost connection.
+// A lost connection is taken up again where reading stood, through a range
+// request, after 0, 1 and 3 s; a server still gone after that is reported.
+// A server that gives no ranges is not reconnected: it would start again
+// from the first byte, which is not where playing stands.
+constexpr auto kWebOpenLimit = 15s;
+constexpr auto kSocketWaitLimit = 5s;
+constexpr const char* kReconnectDelayMaxSeconds = "4";
+
+AVDictionary* webOptions()
+{
+    const std::string socketWait =
+        std::to_string(std::chrono::microseconds(kSocketWaitLimit).count());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rw_timeout", socketWait.c_str(), 0);
+    av_dict_set(&options, "timeout", socketWait.c_str(), 0); // tcp: the connection too
+    av_dict_set(&options, "reconnect", "1", 0);
+    av_dict_set(&options, "reconnect_streamed", "0", 0);
+    av_dict_set(&options, "reconnect_delay_max", kReconnectDelayMaxSeconds, 0);
+    return options;
+}
+
+// Whether the host named in |address| is known to the resolver; true when
+// the address names none, so that the error FFmpeg gave stands.
+bool hostResolves(const std::string& address)
+{
+    char host[1024] = {};
+    int port = -1;
+    av_url_split(nullptr, 0, nullptr, 0, host, sizeof(host), &port, nullptr, 0, address.c_str());
+    if (!*host)
+        return true;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int code = getaddrinfo(host, nullptr, &hints, &found);
+    if (found)
+        freeaddrinfo(found);
+    return code != EAI_NONAME && code != EAI_NODATA && code != EAI_FAIL;
+}
 
 MediaError error(MediaErrorKind kind, const std::filesystem::path& path, std::string reason)
 {
@@ -89,12 +138,81 @@ bool isAttachedPicture(const AVStream* stream)
 
 } // namespace
 
+class MediaFile::WebLimits {
+public:
+    WebLimits(const InputInterrupt& interrupt, std::chrono::steady_clock::time_point openBy)
+        : m_interrupt(interrupt), m_openBy(openBy.time_since_epoch().count())
+    {
+    }
+    // Opening is over: reading takes as long as playing lasts.
+    void opened() { m_openBy.store(kNever, std::memory_order_relaxed); }
+    bool tooLate() const
+    {
+        return std::chrono::steady_clock::now().time_since_epoch().count() >=
+               m_openBy.load(std::memory_order_relaxed);
+    }
+    AVIOInterruptCB callback() { return AVIOInterruptCB{&WebLimits::poll, this}; }
+
+private:
+    static constexpr auto kNever = std::chrono::steady_clock::rep{INT64_MAX};
+    static int poll(void* self)
+    {
+        const auto* limits = static_cast<const WebLimits*>(self);
+        return limits->m_interrupt.tripped() || limits->tooLate() ? 1 : 0;
+    }
+
+    const InputInterrupt& m_interrupt;
+    std::atomic<std::chrono::steady_clock::rep> m_openBy;
+};
+
 Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
 {
+    if (isWebAddress(path.string()))
+        return openWebAddress(path);
     if (auto failure = checkFile(path))
         return *failure;
     // "file:" keeps a name with a colon from being taken for a protocol.
     return open(path, "file:" + path.string(), MediaFile{});
+}
+
+Result<MediaFile> MediaFile::openWebAddress(const std::filesystem::path& address)
+{
+    MediaFile file;
+    file.m_webLimits = std::make_shared<WebLimits>(
+        *file.m_interrupt, std::chrono::steady_clock::now() + kWebOpenLimit);
+    return open(address, address.string(), std::move(file));
+}
+
+// What went wrong, in the words of someone who opened a web page.
+MediaError MediaFile::webOpenError(const std::filesystem::path& address, int code, bool brokenOff)
+{
+    const auto failure = [&](std::string reason) {
+        return error(MediaErrorKind::NetworkFailure, address, std::move(reason));
+    };
+    if (brokenOff)
+        return failure("opening was broken off");
+    if (code == AVERROR_INVALIDDATA)
+        return error(MediaErrorKind::UnknownFormat, address,
+                     "is not a media file this player knows");
+    if (code == AVERROR(ECONNREFUSED))
+        return failure("the server refuses the connection");
+    if (code == AVERROR(ETIMEDOUT))
+        return failure("the server does not answer");
+    if (code == AVERROR_EXIT)
+        return failure("the server took longer than " +
+                       std::to_string(std::chrono::seconds(kWebOpenLimit).count()) +
+                       " s to send the start of the media");
+    for (const int refusal :
+         {AVERROR_HTTP_BAD_REQUEST, AVERROR_HTTP_UNAUTHORIZED, AVERROR_HTTP_FORBIDDEN,
+          AVERROR_HTTP_NOT_FOUND, AVERROR_HTTP_OTHER_4XX}) {
+        if (code == refusal)
+            return failure("the server refuses it (" + averrorText(code) + ")");
+    }
+    if (code == AVERROR_HTTP_SERVER_ERROR)
+        return failure("the server fails (" + averrorText(code) + ")");
+    if (!hostResolves(address.string()))
+        return failure("the server's name is not known");
+    return failure("cannot be read: " + averrorText(code));
 }
 
 Result<MediaFile> MediaFile::open(const std::filesystem::path& name, IoContextPtr input)
@@ -111,8 +229,14 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
     if (!raw)
         return error(MediaErrorKind::DeviceFailure, path, "cannot be read: out of memory");
     raw->pb = file.m_input.get(); // none: libavformat opens the url itself
-    raw->interrupt_callback = file.m_interrupt->callback();
-    if (const int code = avformat_open_input(&raw, url.c_str(), nullptr, nullptr); code < 0) {
+    raw->interrupt_callback =
+        file.m_webLimits ? file.m_webLimits->callback() : file.m_interrupt->callback();
+    AVDictionary* options = file.m_webLimits ? webOptions() : nullptr;
+    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (const int code = opened; code < 0) {
+        if (file.m_webLimits)
+            return webOpenError(path, code, file.m_interrupt->tripped());
         if (code == AVERROR(EACCES) || code == AVERROR(ENOMEM))
             return error(MediaErrorKind::DeviceFailure, path,
                          "cannot be read: " + averrorText(code));
@@ -125,9 +249,15 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
         return error(MediaErrorKind::UnknownFormat, path, "is not a media file this player knows");
     }
     file.m_format.reset(raw);
-    if (const int code = avformat_find_stream_info(raw, nullptr); code < 0)
+    if (const int code = avformat_find_stream_info(raw, nullptr); code < 0) {
+        if (file.m_webLimits &&
+            (code == AVERROR_EXIT || code == AVERROR(EIO) || code == AVERROR(ETIMEDOUT)))
+            return webOpenError(path, code, file.m_interrupt->tripped());
         return error(MediaErrorKind::CorruptData, path,
                      std::string(kDamaged) + " (" + averrorText(code) + ")");
+    }
+    if (file.m_webLimits)
+        file.m_webLimits->opened();
 
     std::string missingDecoder;
     int64_t bestPixels = -1;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace tarnview::media {
@@ -19,12 +20,16 @@ using Microseconds = std::chrono::microseconds;
 // media/device/HeaderLimits.h.
 class MediaFile {
 public:
+    // |path| is a file's path, or a web address (media/device/WebAddress.h)
+    // read through FFmpeg's http and https protocols, HLS playlists included.
     static Result<MediaFile> open(const std::filesystem::path& path);
     // The same for media read through |input| instead of a file; |name| names
     // it in error texts.
     static Result<MediaFile> open(const std::filesystem::path& name, IoContextPtr input);
 
     AVFormatContext* format() const { return m_format.get(); }
+    // Whether the media comes from a web server rather than a file.
+    bool fromWeb() const { return m_webLimits != nullptr; }
     // Breaks off a read under way on any thread (see InputInterrupt).
     InputInterrupt& interrupt() const { return *m_interrupt; }
     AVStream* videoStream() const { return stream(m_videoIndex); }
@@ -47,13 +52,20 @@ public:
     int64_t streamTime(const AVStream* stream, Microseconds time) const;
 
 private:
+    // What libavformat polls for media from a web server: the interrupt, and
+    // until the media is open, the time opening may take.
+    class WebLimits;
+
+    static Result<MediaFile> openWebAddress(const std::filesystem::path& address);
     static Result<MediaFile> open(const std::filesystem::path& name, const std::string& url,
                                   MediaFile file);
+    static MediaError webOpenError(const std::filesystem::path& address, int code, bool brokenOff);
     AVStream* stream(int index) const { return index < 0 ? nullptr : m_format->streams[index]; }
     int defaultAudioTrack() const;
 
     // Polled by libavformat: its address stays when the file is moved.
     std::unique_ptr<InputInterrupt> m_interrupt = std::make_unique<InputInterrupt>();
+    std::shared_ptr<WebLimits> m_webLimits; // none for a file; polled where m_interrupt is
     IoContextPtr m_input; // before m_format, which reads through it until it is closed
     FormatContextPtr m_format;
     int m_videoIndex = -1;

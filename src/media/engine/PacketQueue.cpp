@@ -41,6 +41,12 @@ void PacketQueue::pushEndOfStream()
 PacketQueue::Popped PacketQueue::pop(Wait wait)
 {
     std::unique_lock lock(m_mutex);
+    if (wait == Wait::Blocking && m_onStarved && m_packets.empty() && !m_endOfStream &&
+        !m_interrupted) {
+        lock.unlock();
+        m_onStarved();
+        lock.lock();
+    }
     if (wait == Wait::Blocking)
         m_changed.wait(lock, [&] { return !m_packets.empty() || m_endOfStream || m_interrupted; });
     if (m_packets.empty()) {
@@ -85,6 +91,18 @@ bool PacketQueue::enough(int64_t duration, std::size_t bytes) const
 {
     std::lock_guard lock(m_mutex);
     return m_endOfStream || m_duration >= duration || m_bytes >= bytes;
+}
+
+double PacketQueue::fill(int64_t duration, std::size_t bytes) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_endOfStream)
+        return 1.0;
+    if (m_packets.empty())
+        return 0.0;
+    const double byDuration = duration > 0 ? static_cast<double>(m_duration) / duration : 1.0;
+    const double byBytes = bytes > 0 ? static_cast<double>(m_bytes) / bytes : 1.0;
+    return std::min(std::max(byDuration, byBytes), 1.0);
 }
 
 std::size_t PacketQueue::bytes() const

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace tarnview::media {
@@ -33,11 +34,19 @@ public:
 
     // Holds at least |duration| (stream time base) or |bytes| of data.
     bool enough(int64_t duration, std::size_t bytes) const;
+    // How near it is to enough(): 0 without a packet, 1 at enough or the end.
+    double fill(int64_t duration, std::size_t bytes) const;
     std::size_t bytes() const;
 
     void interrupt(bool interrupted);
 
+    // Called, without the queue's lock, when a blocking pop finds no packet
+    // and has to wait for the next: playing starves. Set before any thread
+    // pops.
+    void setOnStarved(std::function<void()> onStarved) { m_onStarved = std::move(onStarved); }
+
 private:
+    std::function<void()> m_onStarved;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<PacketPtr> m_packets; // guarded by m_mutex

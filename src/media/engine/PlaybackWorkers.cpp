@@ -28,9 +28,10 @@ constexpr auto kParkGrace = 250ms;
 
 PlaybackWorkers::PlaybackWorkers(ClockedPlayback& playback, Demuxer& demuxer, FrameCache& cache,
                                  ShownFrame& shown, VideoDecoder* video, SoundFeed* sound,
-                                 const std::filesystem::path& path)
+                                 const std::filesystem::path& path, DeviceListener& listener)
     : m_playback(playback), m_demuxer(demuxer), m_cache(cache), m_shown(shown), m_video(video),
-      m_sound(sound), m_path(path)
+      m_sound(sound), m_path(path),
+      m_buffering(playback.clock(), listener, demuxer, demuxer.file().fromWeb())
 {
 }
 
@@ -57,6 +58,7 @@ void PlaybackWorkers::park()
     });
     m_demuxer.interrupt(false);
     m_lookingAhead = false;
+    m_buffering.stop();
 }
 
 void PlaybackWorkers::shutdown()
@@ -87,17 +89,25 @@ void PlaybackWorkers::demuxStep()
     // Looking ahead, the video thread reads the file itself: the demuxer's
     // state is its own until the gate closes.
     if (m_lookingAhead || m_demuxer.ended()) {
+        m_buffering.stop(); // what was read plays to the end
         gate.waitUntilClosed();
         return;
     }
     if (m_demuxer.hasReadAhead()) {
+        m_buffering.update(m_demuxer);
         gate.sleepFor(kFullQueuesPoll);
         return;
     }
-    if (auto failure = m_demuxer.readPacket())
+    if (auto failure = m_demuxer.readPacket()) {
+        m_buffering.stop();
         m_playback.fail(std::move(*failure)); // the next play reads there again
-    else if (m_demuxer.placeLost())
+        return;
+    }
+    if (m_demuxer.placeLost()) {
         gate.waitUntilClosed(); // broken off by a command or a close, which parks us
+        return;
+    }
+    m_buffering.update(m_demuxer);
 }
 
 void PlaybackWorkers::videoStep()
@@ -216,7 +226,7 @@ bool PlaybackWorkers::waitForClock(Microseconds time)
     ThreadGate& gate = m_playback.gate();
     for (;;) {
         if (clock.held()) {
-            if (m_shown.onScreen())
+            if (!m_buffering.waiting() && m_shown.onScreen())
                 clock.release();
             else if (!gate.sleepFor(kScreenPoll))
                 return false;

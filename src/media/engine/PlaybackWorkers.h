@@ -6,6 +6,7 @@
 #include "media/engine/ShownFrame.h"
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
+#include "media/engine/WebBuffering.h"
 
 namespace tarnview::media {
 
@@ -20,9 +21,11 @@ namespace tarnview::media {
 class PlaybackWorkers {
 public:
     // |video| and |sound| are null for a stream the engine does not play.
+    // |listener| hears how full the read-ahead is while playing waits for
+    // media from a web server.
     PlaybackWorkers(ClockedPlayback& playback, Demuxer& demuxer, FrameCache& cache,
                     ShownFrame& shown, VideoDecoder* video, SoundFeed* sound,
-                    const std::filesystem::path& path);
+                    const std::filesystem::path& path, DeviceListener& listener);
 
     // The streams finishStream() counts: every one played has to end.
     static constexpr unsigned kVideoStream = 1;
@@ -54,6 +57,7 @@ private:
     VideoDecoder* const m_video;
     SoundFeed* const m_sound;
     const std::filesystem::path m_path;
+    WebBuffering m_buffering; // updated by the demuxer thread
     // Asked just before a picture is shown: a halt stops the pictures at once.
     const std::function<bool()> m_stillPlaying = [this] { return m_playback.playing(); };
 

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace tarnview::media::test {
@@ -16,6 +17,48 @@ void RecordingListener::deviceFailed(MediaError error)
     std::lock_guard lock(m_mutex);
     m_failures.push_back(std::move(error));
     m_changed.notify_all();
+}
+
+void RecordingListener::deviceBuffering(int percent)
+{
+    std::lock_guard lock(m_mutex);
+    m_buffering.push_back({percent, std::chrono::steady_clock::now()});
+    m_changed.notify_all();
+}
+
+std::vector<RecordingListener::Buffering> RecordingListener::buffering() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_buffering;
+}
+
+bool RecordingListener::waitForBufferingWait(std::chrono::milliseconds lasting)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // A wait's first figure: the first after a 100, or the very first.
+        const auto ended =
+            std::find_if(m_buffering.rbegin(), m_buffering.rend(),
+                         [](const Buffering& report) { return report.percent == 100; });
+        const auto began = ended.base();
+        const auto now = std::chrono::steady_clock::now();
+        if (ended != m_buffering.rbegin() && began != m_buffering.end() &&
+            now - began->at >= lasting)
+            return true;
+        if (now >= deadline)
+            return false;
+        // Nothing may be reported while the wait goes on: look again shortly.
+        m_changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+bool RecordingListener::waitForBufferingEnd()
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
+        return !m_buffering.empty() && m_buffering.back().percent == 100;
+    });
 }
 
 bool RecordingListener::waitForEnds(int count)

@@ -20,6 +20,7 @@ class RecordingListener final : public DeviceListener {
 public:
     void deviceReachedEnd() override;
     void deviceFailed(MediaError error) override;
+    void deviceBuffering(int percent) override;
 
     // Waits (at most a generous while, so a fault fails instead of hanging)
     // until |count| ends have been reported.
@@ -27,12 +28,24 @@ public:
     bool waitForFailures(int count);
     int ends() const;
     std::vector<MediaError> failures() const;
+    // Each buffering figure reported, with when it came.
+    struct Buffering {
+        int percent;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Buffering> buffering() const;
+    // Waits (as long as the others) until a wait has gone on for |lasting|:
+    // a figure below 100 came that long ago, and 100 has not come since.
+    bool waitForBufferingWait(std::chrono::milliseconds lasting);
+    // Waits until the last figure reported is 100: no wait goes on.
+    bool waitForBufferingEnd();
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_ends = 0;
     std::vector<MediaError> m_failures;
+    std::vector<Buffering> m_buffering;
 };
 
 class RecordingSink final : public VideoSink {

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End to end under a window manager, against a web server on 127.0.0.1 that
+# the test starts (stream-server.py): a clip named by its web address plays,
+# named by its address's last segment, with its length; a seek shows the
+# picture there at once; while the server pauses, "Buffering N %" shows over
+# the picture and goes once it goes on; a short drop is bridged; a server
+# gone for good, a refused port and an unknown name give the error box; a
+# close while the server is silent ends the player at once; the remembered
+# folder stays as it was. MPRIS's OpenUri opens web addresses.
+# Usage (under tests/with-xvfb.sh -w, which gives a session bus): stream.sh TARNVIEW
+set -euo pipefail
+tarnview=$1
+here=$(dirname "$0")
+source "$here/lib.sh"
+
+server=
+stream_cleanup() {
+    [[ -n "$server" ]] && kill "$server" 2>/dev/null
+    e2e_cleanup
+}
+trap stream_cleanup EXIT
+
+# Below the video panel: the seek bar and the control bar.
+panel2=44
+
+# 8 s, yellow, blue from 4.52 s on; the index first, as servers publish MP4.
+make_clip "$work/raw.mp4" 320x240 8 yellow \
+    "drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t,4.52)'"
+ffmpeg -v error -y -i "$work/raw.mp4" -c copy -movflags +faststart "$work/my clip.mp4" ||
+    fail "ffmpeg could not move the index first"
+size=$(stat -c %s "$work/my clip.mp4")
+# Sent at twice the speed it plays, as a network would, so that a fault at a
+# byte comes about when playing needs that byte.
+rate=$((size / 4))
+half=$((size / 2))
+
+python3 "$here/stream-server.py" "$work" >"$work/server-port" 2>"$work/stderr-server" &
+server=$!
+wait_until 20 grep -q port "$work/server-port" || fail "the stream server did not start"
+base="http://127.0.0.1:$(awk '{print $2}' "$work/server-port")"
+clip="my%20clip.mp4"
+
+mpris() { playerctl --player=tarnview "$@" 2>/dev/null; }
+status_is() { [[ "$(mpris status)" == "$1" ]]; }
+# The picture's pixel at (x, y) of a 320x240 picture at natural size.
+picture_pixel() {
+    geometry_of "$main"
+    screen_pixel $((X + $1)) $((Y + HEIGHT - panel2 - 240 + $2))
+}
+picture_is() { looks_like "$(picture_pixel 160 200)" "$1"; }
+# The on-screen text's box, black at 160 of 255, over the picture's top-left
+# corner, yellow or blue.
+text_shows() {
+    local corner
+    corner=$(picture_pixel 12 12)
+    looks_like "$corner" 95,95,0 || looks_like "$corner" 0,0,95
+}
+no_text() { ! text_shows; }
+# The player's one window other than the main window: its error box.
+error_box() {
+    local windows
+    windows=$(player_windows)
+    (($(grep -c . <<<"$windows") == 2)) || return 1
+    grep -v "^$main\$" <<<"$windows"
+}
+quit_player() {
+    kill -TERM "$player"
+    wait_for_exit 15
+    ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
+}
+
+# Plays from the start, named by its address, with the server's length.
+open_clip "$base/files/$clip" 320
+wait_until 10 status_is Playing || fail "status $(mpris status), not Playing"
+[[ "$(mpris metadata xesam:title)" == "my clip.mp4" ]] ||
+    fail "title $(mpris metadata xesam:title), not the address's last segment"
+[[ "$(mpris metadata xesam:url)" == "$base/files/$clip" ]] || fail "url $(mpris metadata xesam:url)"
+[[ "$(mpris metadata mpris:length)" == 8000000 ]] || fail "length $(mpris metadata mpris:length)"
+wait_until 10 picture_is 255,255,0 || fail "the yellow start does not show"
+# A seek past the colour change shows the blue at once, read from there.
+mpris position 6
+wait_until 2 picture_is 0,0,255 || fail "the seek to 6 s does not show the blue picture"
+place=$(mpris position | cut -d. -f1)
+((place >= 6)) || fail "the place is $place s after the seek to 6 s"
+no_text || fail "a text shows over the picture while nothing waits"
+
+# The server pauses for 4 s at the middle: the text shows and goes again.
+mpris open "$base/pause/$half/4000/$clip?rate=$rate" || fail "OpenUri refused a web address"
+wait_until 20 text_shows || fail "no buffering text while the server pauses"
+geometry_of "$main"
+import -window root -crop "320x40+$X+$((Y + HEIGHT - panel2 - 240))" "$work/buffering.png"
+wait_until 20 no_text || fail "the buffering text stays after the server went on"
+status_is Playing || fail "status $(mpris status) after the wait"
+
+# A connection dropped in the middle is taken up again: playing reaches the end.
+mpris open "$base/drop/$half/$clip?rate=$rate"
+ended() { [[ "$(mpris position | cut -d. -f1)" == 8 ]] && ! status_is Playing; }
+wait_until 30 ended || fail "a short drop stopped playing at $(mpris position) s"
+[[ -z "$(error_box)" ]] || fail "an error box after a short drop"
+
+# A server gone for good in the middle: the error box, once reconnecting failed.
+mpris open "$base/gone/$half/$clip?rate=$rate"
+wait_until 30 error_box >/dev/null || fail "no error box for a server gone for good"
+xdotool windowactivate --sync "$(error_box)" key Return
+wait_until 10 eval '[[ -z "$(error_box)" ]]' || fail "the error box stays"
+quit_player
+
+# Refused and unknown: the error box at start, and the exit status says so.
+closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+for address in "http://127.0.0.1:$closed/a.mp4" "http://tarnview-test.invalid/a.mp4"; do
+    "$tarnview" "$address" 2>"$work/stderr" &
+    player=$!
+    box=$(wait_for_windows 1) || fail "no error box for $address"
+    [[ "$(xdotool getwindowname "$box")" == a.mp4 ]] ||
+        fail "the box for $address is captioned $(xdotool getwindowname "$box")"
+    xdotool windowactivate --sync "$box" key Return
+    wait_for_exit 15
+    ((EXIT_CODE == 1)) || fail "exit code $EXIT_CODE for $address"
+done
+
+# The server falls silent in the middle: a close ends the player at once.
+hive="$XDG_CONFIG_HOME/tarnview/current-user.hive"
+open_clip "$base/stall/$half/$clip?rate=$rate" 320
+wait_until 20 text_shows || fail "no buffering text while the server is silent"
+started=$(date +%s%N)
+wm_close "$main"
+while [[ -n "$(player_windows)" ]] && (($(date +%s%N) - started < 5000000000)); do
+    sleep 0.01
+done
+closed_ms=$((($(date +%s%N) - started) / 1000000))
+echo "close while the server is silent, to the windows gone: $closed_ms ms"
+((closed_ms <= 500)) || fail "the windows went $closed_ms ms after the close"
+wait_for_exit 10
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
+grep -q "Open Dir" "$hive" || fail "the settings were not stored"
+! grep -q "http" "$hive" || fail "a web address became the remembered folder: $(cat "$hive")"
+echo "stream checks passed"
