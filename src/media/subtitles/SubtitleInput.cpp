@@ -1,6 +1,7 @@
 #include "media/subtitles/SubtitleInput.h"
 
 #include "media/device/HeaderLimits.h"
+#include "media/device/WebAddress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,9 +42,17 @@ std::unique_ptr<SubtitleInput> SubtitleInput::openFile(const std::filesystem::pa
     if (!input->m_format)
         return nullptr;
     input->m_format->interrupt_callback = {&SubtitleInput::interrupted, input.get()};
-    // "file:" keeps a name with a colon from being taken for a protocol.
-    const std::string url = "file:" + path.string();
-    if (avformat_open_input(&input->m_format, url.c_str(), nullptr, nullptr) < 0)
+    // "file:" keeps a name with a colon from being taken for a protocol. A
+    // web address is read through a connection of its own, which a silent
+    // server ends after a few seconds as it ends the device's.
+    const bool fromWeb = isWebAddress(path.string());
+    const std::string url = fromWeb ? path.string() : "file:" + path.string();
+    AVDictionary* options = nullptr;
+    if (fromWeb)
+        av_dict_set(&options, "rw_timeout", "5000000", 0);
+    const int opened = avformat_open_input(&input->m_format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return nullptr;
     if (avformat_find_stream_info(input->m_format, nullptr) < 0)
         return nullptr;

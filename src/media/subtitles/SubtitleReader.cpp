@@ -1,5 +1,6 @@
 #include "media/subtitles/SubtitleReader.h"
 
+#include "media/device/WebAddress.h"
 #include "media/subtitles/SubtitleFiles.h"
 #include "media/subtitles/SubtitleInput.h"
 #include "media/subtitles/SubtitleText.h"
@@ -113,7 +114,9 @@ struct SubtitleReader::State {
 void SubtitleReader::State::run(const std::shared_ptr<SubtitleSet>& set,
                                 const std::filesystem::path& path)
 {
-    loadFilesBeside(*set, path, closing);
+    // A web server lists no folder to look beside the media in.
+    if (!isWebAddress(path.string()))
+        loadFilesBeside(*set, path, closing);
     if (!readsStreams) {
         const std::lock_guard lock(mutex);
         busy = false;
