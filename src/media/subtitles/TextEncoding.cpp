@@ -10,6 +10,7 @@
 #include <iconv.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tarnview::media {
 
@@ -178,15 +179,15 @@ std::string detectByStatistics(std::string_view bytes)
 // one. The Shift_JIS of the JIS standard reads 0x5C and 0x7E as a yen sign
 // and an overline, which would break every override tag ({\an8}) of a styled
 // file; Windows' code page 932 keeps them ASCII and adds the circled numbers.
-std::string widened(std::string charset)
+std::string widened(std::string_view charset)
 {
-    if (charset == "ISO-8859-1")
-        return "WINDOWS-1252";
-    if (charset == "ISO-8859-9")
-        return "WINDOWS-1254";
-    if (charset == "SHIFT_JIS")
-        return "CP932";
-    return charset;
+    static constexpr std::pair<std::string_view, std::string_view> kWider[] = {
+        {"ISO-8859-1", "WINDOWS-1252"}, {"ISO-8859-9", "WINDOWS-1254"}, {"SHIFT_JIS", "CP932"}};
+    for (const auto& [narrow, wide] : kWider) {
+        if (charset == narrow)
+            return std::string(wide);
+    }
+    return std::string(charset);
 }
 
 // uchardet does not tell ISO-8859-15 from Windows-1252: the letters they share
