@@ -41,17 +41,6 @@ constexpr std::chrono::milliseconds kPollPeriod{2};
 
 } // namespace
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(kPollPeriod);
-    }
-    return true;
-}
-
 bool holdsThroughout(const std::function<bool()>& condition, Milliseconds window)
 {
     const auto end = SteadyClock::now() + window;

@@ -17,9 +17,6 @@ std::unique_ptr<MediaDevice> openSongOrFail(const std::filesystem::path& path,
                                         DeviceListener& listener);
 ListenedDevice openListened(const std::filesystem::path& path, DeviceListener& listener);
 
-// Polls until |condition| holds; false after a generous while, so that a fault
-// fails instead of hanging.
-bool waitUntil(const std::function<bool()>& condition);
 // Polls |condition| for the whole of |window|; false at the first poll that
 // finds it broken. For what must not happen, which no event announces.
 bool holdsThroughout(const std::function<bool()>& condition, Milliseconds window);
