@@ -104,8 +104,8 @@ void drawEmbeddedTrack(FuzzedDataProvider& data)
     stream->codecpar->height = data.ConsumeIntegralInRange(0, kMaxSide);
     const std::string header = data.ConsumeRandomLengthString(4096);
     if (!header.empty()) {
-        stream->codecpar->extradata = static_cast<std::uint8_t*>(
-            av_mallocz(header.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        stream->codecpar->extradata =
+            static_cast<std::uint8_t*>(av_mallocz(header.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         std::copy(header.begin(), header.end(), stream->codecpar->extradata);
         stream->codecpar->extradata_size = static_cast<int>(header.size());
     }

@@ -115,14 +115,14 @@ private:
     std::shared_ptr<OutputOpening> m_opening; // controlling thread; none once settled
     std::chrono::steady_clock::time_point m_openingGivenUpAt; // controlling thread
     AudioRing* m_ring = nullptr;                              // the output's, once opening
-    std::mutex m_outputMutex;              // guards the two below
+    std::mutex m_outputMutex;                                 // guards the two below
     std::unique_ptr<AudioOutput> m_output; // none while opening, or when the opener made none
     std::optional<Volume> m_volume;        // the last one asked for
 
     std::atomic<bool> m_playing = false;
     std::atomic<int64_t> m_place = 0; // milliseconds; see place()
 
-    mutable std::mutex m_endMutex;   // ends playing, by command or by a worker; only the clock's inside
+    mutable std::mutex m_endMutex; // ends playing, by command or by worker; only the clock inside
     unsigned m_streams = 0;  // guarded by m_endMutex: those playing
     unsigned m_finished = 0; // guarded by m_endMutex: those played to their end
     std::uint64_t m_halts = 0; // guarded by m_endMutex: see halt()

@@ -143,8 +143,7 @@ void Engine::startWorkers()
     m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
                                                 [this] { return m_commands.overtaken(); });
     m_workers = std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown,
-                                                  m_video.get(), m_sound.get(), m_path,
-                                                  m_listener);
+                                                  m_video.get(), m_sound.get(), m_path, m_listener);
     m_workers->start();
     m_commandThread = std::thread([this] { runCommands(); });
 }

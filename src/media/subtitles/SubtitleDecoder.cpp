@@ -93,7 +93,8 @@ std::optional<DecodedSubtitle> SubtitleDecoder::decode(AVPacket& packet, Microse
     DecodedSubtitle decoded;
     decoded.start = after(subtitle.start_display_time);
     if (packetDuration > Microseconds::zero())
-        decoded.end = boundedMediaTime(rtl::saturatingAdd(packetStart.count(), packetDuration.count()));
+        decoded.end =
+            boundedMediaTime(rtl::saturatingAdd(packetStart.count(), packetDuration.count()));
     else if (subtitle.end_display_time != 0 && subtitle.end_display_time != kUnknownEnd)
         decoded.end = after(subtitle.end_display_time);
     decoded.canvas = {m_context->width, m_context->height};

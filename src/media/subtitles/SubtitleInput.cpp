@@ -131,8 +131,8 @@ void SubtitleInput::pass(AVPacket& packet, const PacketHandler& handle) const
 void SubtitleInput::readAll(const PacketHandler& handle)
 {
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
-        m_format->streams[i]->discard = isSubtitle(*m_format->streams[i]) ? AVDISCARD_DEFAULT
-                                                                          : AVDISCARD_ALL;
+        m_format->streams[i]->discard =
+            isSubtitle(*m_format->streams[i]) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return;
@@ -152,8 +152,8 @@ bool SubtitleInput::readSpan(Microseconds from, Microseconds until, const Packet
         clock = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         AVStream& stream = *m_format->streams[i];
-        stream.discard = isSubtitle(stream) || static_cast<int>(i) == clock ? AVDISCARD_DEFAULT
-                                                                            : AVDISCARD_ALL;
+        stream.discard =
+            isSubtitle(stream) || static_cast<int>(i) == clock ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     const int64_t target = rtl::saturatingAdd(std::max(from, Microseconds{0}).count(), m_startTime);
     if (av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&

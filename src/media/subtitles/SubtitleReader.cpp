@@ -42,8 +42,7 @@ void loadFilesBeside(SubtitleSet& set, const std::filesystem::path& media,
         if (stop)
             return;
         std::error_code code;
-        if (std::filesystem::file_size(file.path, code) > SubtitleReader::kMaxFileBytes &&
-            !code) {
+        if (std::filesystem::file_size(file.path, code) > SubtitleReader::kMaxFileBytes && !code) {
             noteSubtitles(file.path, "too large for a subtitle file; left out");
             continue;
         }
@@ -60,7 +59,7 @@ void loadFilesBeside(SubtitleSet& set, const std::filesystem::path& media,
         }
         if (loaded->full)
             noteSubtitles(file.path, "has more subtitles than a track holds at once or in all; "
-                            "the rest are left out");
+                                     "the rest are left out");
         set.addFileTrack(std::move(loaded->track));
     }
 }
@@ -145,8 +144,9 @@ void SubtitleReader::State::run(const std::shared_ptr<SubtitleSet>& set,
         if (!input)
             continue;
         const bool whole = input->readSpan(
-            from, until, [&](const AVStream& stream, AVPacket& packet, Microseconds start,
-                             Microseconds duration) { set->take(stream.index, packet, start, duration); });
+            from, until,
+            [&](const AVStream& stream, AVPacket& packet, Microseconds start,
+                Microseconds duration) { set->take(stream.index, packet, start, duration); });
         if (whole)
             read.add(from, until);
     }

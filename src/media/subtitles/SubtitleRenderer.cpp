@@ -35,8 +35,7 @@ const ASS_Image* AssPainter::render(ASS_Track& track, std::chrono::microseconds 
     }
     int change = 0;
     const ASS_Image* images = ass_render_frame(
-        &m_renderer, &track,
-        std::chrono::floor<std::chrono::milliseconds>(time).count(), &change);
+        &m_renderer, &track, std::chrono::floor<std::chrono::milliseconds>(time).count(), &change);
     // libass compares with the images it drew last, which may be another
     // track's; a track without events returns before drawing, and leaves
     // them standing.

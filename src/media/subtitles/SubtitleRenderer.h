@@ -66,9 +66,9 @@ private:
 
     std::mutex m_mutex; // leaf lock
     std::condition_variable m_posted;
-    std::deque<Job> m_jobs;                                          // guarded by m_mutex
+    std::deque<Job> m_jobs;                                              // guarded by m_mutex
     std::set<std::tuple<std::string, std::size_t, std::size_t>> m_fonts; // guarded by m_mutex
-    std::thread m_thread;                                            // never joined
+    std::thread m_thread;                                                // never joined
 };
 
 } // namespace tarnview::media

@@ -19,8 +19,8 @@ std::size_t contentsOf(const AVPacket& packet)
 {
     if (!packet.data || packet.size <= 0)
         return 0;
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(packet.data),
-                                                          static_cast<std::size_t>(packet.size)));
+    return std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(packet.data), static_cast<std::size_t>(packet.size)));
 }
 
 } // namespace
@@ -59,10 +59,10 @@ void SubtitleSet::addStreams(const AVFormatContext& probed)
         if (m_chosen < 0 && (info.forced || info.isDefault))
             m_chosen = static_cast<int>(m_tracks.size());
         m_trackOfStream[stream.index] = m_tracks.size();
-        m_tracks.push_back(decoder->isText() ? SubtitleTrack::text(std::move(info),
-                                                                   *renderer.library(),
-                                                                   decoder->assHeader())
-                                             : SubtitleTrack::bitmap(std::move(info)));
+        m_tracks.push_back(
+            decoder->isText()
+                ? SubtitleTrack::text(std::move(info), *renderer.library(), decoder->assHeader())
+                : SubtitleTrack::bitmap(std::move(info)));
         m_decoders[stream.index] = std::move(decoder);
     }
 }
@@ -83,8 +83,7 @@ void SubtitleSet::addFileTrack(SubtitleTrack track)
     drawAgain();
 }
 
-void SubtitleSet::take(int streamIndex, AVPacket& packet, Microseconds start,
-                       Microseconds duration)
+void SubtitleSet::take(int streamIndex, AVPacket& packet, Microseconds start, Microseconds duration)
 {
     std::optional<DecodedSubtitle> decoded;
     bool shown = false;
@@ -111,7 +110,7 @@ void SubtitleSet::take(int streamIndex, AVPacket& packet, Microseconds start,
         }
         if (full && m_fullTracks.insert(index).second)
             noteSubtitles(m_path, "a subtitle track has more than a track holds at once or in all; "
-                         "the rest are left out");
+                                  "the rest are left out");
     }
     if (shown)
         drawAgainIfShownIn(decoded->start, decoded->end);

@@ -73,7 +73,7 @@ private:
     std::set<std::tuple<int, int64_t, int, std::size_t>> m_taken; // guarded by m_intakeMutex
     std::set<std::size_t> m_fullTracks; // guarded by m_intakeMutex: said so once
 
-    mutable std::mutex m_mutex; // held while drawing; takes no other
+    mutable std::mutex m_mutex;          // held while drawing; takes no other
     std::vector<SubtitleTrack> m_tracks; // guarded by m_mutex
     int m_chosen = -1;                   // guarded by m_mutex
     bool m_choiceMade = false;           // guarded by m_mutex: by a file beside or the user

@@ -32,13 +32,13 @@ std::optional<LoadedSubtitles> loadSubtitleText(std::string_view bytes, const ch
     if (!loaded.track.isText())
         return std::nullopt;
     int events = 0;
-    input->readAll([&](const AVStream&, AVPacket& packet, Microseconds start,
-                       Microseconds duration) {
-        if (const auto decoded = decoder->decode(packet, start, duration)) {
-            loaded.full = !loaded.track.add(*decoded) || loaded.full;
-            ++events;
-        }
-    });
+    input->readAll(
+        [&](const AVStream&, AVPacket& packet, Microseconds start, Microseconds duration) {
+            if (const auto decoded = decoder->decode(packet, start, duration)) {
+                loaded.full = !loaded.track.add(*decoded) || loaded.full;
+                ++events;
+            }
+        });
     if (events == 0)
         return std::nullopt;
     return loaded;

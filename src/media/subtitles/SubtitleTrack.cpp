@@ -49,8 +49,9 @@ bool SubtitleTrack::add(const DecodedSubtitle& subtitle)
     // A text event without an end stays until the end of the media, which
     // libass counts in whole milliseconds.
     const Milliseconds duration =
-        subtitle.end ? std::max(std::chrono::ceil<Milliseconds>(*subtitle.end) - start, Milliseconds{0})
-                     : Milliseconds(std::numeric_limits<int>::max());
+        subtitle.end
+            ? std::max(std::chrono::ceil<Milliseconds>(*subtitle.end) - start, Milliseconds{0})
+            : Milliseconds(std::numeric_limits<int>::max());
     if (!roomAt(start))
         return false;
     m_bytes += bytes;

@@ -267,13 +267,12 @@ TEST(EngineSubtitleTest, DrawsOnTheRenderersThreadNeverTheCallers)
     });
     std::promise<std::thread::id> held;
     std::promise<void> release;
-    SubtitleRenderer::process().post(
-        [&held, released = release.get_future().share()](AssPainter*) {
-            held.set_value(std::this_thread::get_id());
-            // Bounded, so that a caller that waits for the drawing fails
-            // instead of hanging.
-            released.wait_for(30s);
-        });
+    SubtitleRenderer::process().post([&held, released = release.get_future().share()](AssPainter*) {
+        held.set_value(std::this_thread::get_id());
+        // Bounded, so that a caller that waits for the drawing fails
+        // instead of hanging.
+        released.wait_for(30s);
+    });
     const std::thread::id renderer = held.get_future().get();
     EXPECT_NE(renderer, std::this_thread::get_id());
 
@@ -446,8 +445,9 @@ struct DamageCase {
 const DamageCase kDamage[] = {
     {"random bytes", "film.srt", [] { return randomBytes(64 * 1024); }, std::nullopt,
      "film.srt: holds no subtitles"},
-    {"a file just too large", "film.srt", [] { return subRipOfSize(SubtitleReader::kMaxFileBytes + 1); },
-     std::nullopt, "film.srt: too large"},
+    {"a file just too large", "film.srt",
+     [] { return subRipOfSize(SubtitleReader::kMaxFileBytes + 1); }, std::nullopt,
+     "film.srt: too large"},
     {"an event of ten hours", "film.srt",
      [] { return std::string("1\n00:00:01,000 --> 10:00:01,000\nLong\n"); },
      SubtitleSpan{1s, 10h + 1s}, ""},

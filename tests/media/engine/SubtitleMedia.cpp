@@ -246,28 +246,44 @@ std::filesystem::path filmWithSubtitles()
     }
     const auto events = writeMediaFile("film-events.srt", subRip);
     return makeMedia("film-subtitled.mkv",
-                     {"-f",       "lavfi",
-                      "-i",       "testsrc2=size=320x240:rate=25:duration=60,noise=alls=20:allf=t",
-                      "-f",       "lavfi",
-                      "-i",       "sine=frequency=440:sample_rate=48000:duration=60",
-                      "-i",       events.string(),
-                      "-map",     "0:v",
-                      "-map",     "1:a",
-                      "-map",     "2:s",
-                      "-c:v",     "libx264",
-                      "-preset",  "ultrafast",
-                      "-qp",      "20",
-                      "-g",       "25",
-                      "-pix_fmt", "yuv420p",
-                      "-c:a",     "pcm_s16le",
-                      "-c:s",     "srt",
-                      "-disposition:s:0", "default"});
+                     {"-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc2=size=320x240:rate=25:duration=60,noise=alls=20:allf=t",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=60",
+                      "-i",
+                      events.string(),
+                      "-map",
+                      "0:v",
+                      "-map",
+                      "1:a",
+                      "-map",
+                      "2:s",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "ultrafast",
+                      "-qp",
+                      "20",
+                      "-g",
+                      "25",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:a",
+                      "pcm_s16le",
+                      "-c:s",
+                      "srt",
+                      "-disposition:s:0",
+                      "default"});
 }
 
 std::filesystem::path filmWithoutSubtitles()
 {
-    return makeMedia("film-plain.mkv",
-                     {"-i", filmWithSubtitles().string(), "-map", "0", "-map", "-0:s", "-c", "copy"});
+    return makeMedia("film-plain.mkv", {"-i", filmWithSubtitles().string(), "-map", "0", "-map",
+                                        "-0:s", "-c", "copy"});
 }
 
 ScratchFolder::ScratchFolder()
