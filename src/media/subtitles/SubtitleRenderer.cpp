@@ -1,6 +1,7 @@
 #include "media/subtitles/SubtitleRenderer.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 
@@ -98,12 +99,28 @@ void SubtitleRenderer::run()
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_posted.wait(lock, [this] { return !m_jobs.empty(); });
+            m_busy = false;
+            m_idle.notify_all();
+            m_posted.wait(lock, [this] { return !m_jobs.empty() && !m_exiting; });
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_busy = true;
         }
         job(painter ? &*painter : nullptr);
+        // Registered once the libraries have set up their own handlers for
+        // the end of the process, so that it runs before theirs.
+        if (painter && painter->hasDrawn()) {
+            static std::once_flag registered;
+            std::call_once(registered, [] { std::atexit([] { process().finishAtExit(); }); });
+        }
     }
+}
+
+void SubtitleRenderer::finishAtExit()
+{
+    std::unique_lock lock(m_mutex);
+    m_exiting = true;
+    m_idle.wait(lock, [this] { return !m_busy; });
 }
 
 } // namespace tarnview::media

@@ -27,6 +27,8 @@ public:
     // the next call.
     const ASS_Image* render(ASS_Track& track, std::chrono::microseconds time, VideoSize frame,
                             VideoSize storage, bool& changed);
+    // Whether render() has drawn anything yet.
+    bool hasDrawn() const { return m_lastTrack != nullptr; }
 
 private:
     ASS_Renderer& m_renderer;
@@ -59,6 +61,10 @@ public:
 private:
     SubtitleRenderer();
     void run();
+    // The libraries libass draws with (harfbuzz among them) free what they
+    // hold when the process ends: from the first drawing on, the end of the
+    // process waits for the job under way and runs no other.
+    void finishAtExit();
 
     AssLibraryPtr m_library;
     // The thread's alone: fonts are set up when it starts.
@@ -66,6 +72,9 @@ private:
 
     std::mutex m_mutex; // leaf lock
     std::condition_variable m_posted;
+    std::condition_variable m_idle;
+    bool m_busy = false;    // guarded by m_mutex: a job runs
+    bool m_exiting = false; // guarded by m_mutex: the process ends
     std::deque<Job> m_jobs;                                              // guarded by m_mutex
     std::set<std::tuple<std::string, std::size_t, std::size_t>> m_fonts; // guarded by m_mutex
     std::thread m_thread;                                                // never joined
