@@ -67,6 +67,10 @@ struct MediaTags {
     std::string album;
 };
 
+// Which pictures are deinterlaced: those flagged interlaced, every one, or
+// none.
+enum class DeinterlaceMode { Auto, On, Off };
+
 struct VideoFrame;    // a decoded picture: media/device/VideoFrame.h
 class SubtitleSource; // media/device/SubtitleSource.h
 
@@ -145,6 +149,11 @@ public:
     // frame shown once the commands before it are carried out (a seek's
     // exact frame); leaves the device not playing; does nothing without video.
     virtual void step(int frames) = 0;
+
+    // Which pictures are deinterlaced from now on, playing or not; the picture
+    // shown while halted is shown again as the mode makes it. A device opens
+    // in DeinterlaceMode::Auto; one without video ignores it.
+    virtual void setDeinterlace(DeinterlaceMode /*mode*/) {}
 
     // Where pictures go; nullptr for nowhere. A new sink gets the current
     // picture at once.

@@ -15,6 +15,13 @@ using namespace std::chrono_literals;
 constexpr auto kReadGrace = 250ms;
 
 // Whether |newer| undoes what |current| is doing.
+// Whether |command| keeps the place and whether the device plays.
+bool keepsPlace(const CommandQueue::Command& command)
+{
+    return std::holds_alternative<CommandQueue::SelectAudio>(command) ||
+           std::holds_alternative<CommandQueue::Deinterlace>(command);
+}
+
 bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& current)
 {
     if (std::holds_alternative<CommandQueue::Seek>(newer))
@@ -33,12 +40,10 @@ void CommandQueue::push(Command command)
     {
         std::lock_guard lock(m_mutex);
         if (const auto* seek = std::get_if<Seek>(&command)) {
-            std::erase_if(m_waiting, [](const Command& waiting) {
-                return !std::holds_alternative<SelectAudio>(waiting);
-            });
+            std::erase_if(m_waiting, [](const Command& waiting) { return !keepsPlace(waiting); });
             m_target = seek->target;
         }
-        if (!std::holds_alternative<SelectAudio>(command))
+        if (!keepsPlace(command))
             m_leavesPlaying = std::holds_alternative<Play>(command);
         m_waiting.push_back(command);
         if (m_busy && overtakes(command, m_current))
@@ -99,7 +104,8 @@ bool CommandQueue::overtaken() const
     return overtakenLocked();
 }
 
-// A seek may wait behind a change of track, which a seek does not replace.
+// A seek may wait behind a change of track or of deinterlacing, which a seek
+// does not replace.
 bool CommandQueue::overtakenLocked() const
 {
     return m_shutdown ||

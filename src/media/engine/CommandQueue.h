@@ -16,7 +16,8 @@ namespace tarnview::media {
 // engine's command thread, which carries them out in order. Giving one never
 // waits for the decoders: a seek records its target, which position() reads
 // back at once, and replaces whatever was still waiting, since a seek undoes
-// the effect of every command before it but a change of track.
+// the effect of every command before it but a change of track or of
+// deinterlacing.
 //
 // A newer command overtakes the one under way when it undoes what that one
 // is doing: a seek overtakes any, a halt or a step overtakes play. The one
@@ -45,7 +46,12 @@ public:
     struct SelectAudio {
         int track = 0;
     };
-    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio>;
+    // Deinterlaces from now on as |mode| says; like a change of track, it
+    // keeps the place and playing, and no seek undoes it.
+    struct Deinterlace {
+        DeinterlaceMode mode = DeinterlaceMode::Auto;
+    };
+    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, Deinterlace>;
 
     // |reads| breaks off the reads of the media the commands act on.
     explicit CommandQueue(InputInterrupt& reads);

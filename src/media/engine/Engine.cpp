@@ -242,6 +242,12 @@ void Engine::step(int frames)
         m_commands.push(CommandQueue::Step{frames});
 }
 
+void Engine::setDeinterlace(DeinterlaceMode mode)
+{
+    if (m_video)
+        m_commands.push(CommandQueue::Deinterlace{mode});
+}
+
 void Engine::selectAudioTrack(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_audioTracks.size()) || index == m_audioTrack)
@@ -292,6 +298,8 @@ void Engine::carryOut(const CommandQueue::Command& command)
         stepNow(step->frames);
     else if (const auto* select = std::get_if<CommandQueue::SelectAudio>(&command))
         selectAudioNow(select->track);
+    else if (const auto* deinterlace = std::get_if<CommandQueue::Deinterlace>(&command))
+        deinterlaceNow(deinterlace->mode);
 }
 
 // The workers may have been broken off in a read: reads go on for the
@@ -412,6 +420,28 @@ void Engine::selectAudioNow(int track)
     } else {
         m_audioTrack = m_demuxer.file().audioTrack(); // the one before plays on
     }
+    if (m_commands.overtaken())
+        return;
+    if (wasPlaying)
+        playNow();
+    else
+        lookAhead();
+}
+
+// The pictures decoded so far were made in the mode before: the cache
+// forgets them, and the picture at the place is decoded again, with the
+// sound read again from there as for a change of track.
+void Engine::deinterlaceNow(DeinterlaceMode mode)
+{
+    if (mode == m_video->deinterlace())
+        return;
+    const bool wasPlaying = m_playback.playing();
+    haltNow(false);
+    m_video->setDeinterlace(mode);
+    m_cache.dropBefore(Microseconds::max());
+    const Microseconds place{m_playback.place()};
+    m_shown.show(m_positioner->rereadFrom(place));
+    m_positioner->settleSoundAt(place);
     if (m_commands.overtaken())
         return;
     if (wasPlaying)

@@ -54,6 +54,7 @@ public:
     void halt() override;
     void seek(Milliseconds target) override;
     void step(int frames) override;
+    void setDeinterlace(DeinterlaceMode mode) override;
     void setVideoSink(VideoSink* sink) override { m_shown.setSink(sink); }
     void setVolume(Volume volume) override { m_playback.setVolume(volume); }
     MediaTags tags() const override { return m_tags; }
@@ -86,6 +87,7 @@ private:
     void seekNow(Milliseconds target);
     void stepNow(int frames);
     void selectAudioNow(int track);
+    void deinterlaceNow(DeinterlaceMode mode);
     void lookAhead();
 
     // Tells the command queue when playing ends on a worker, before the
@@ -122,7 +124,7 @@ private:
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
-    std::thread m_commandThread; // joined by ~Engine() before the workers end
+    std::thread m_commandThread;            // joined by ~Engine() before the workers end
     std::shared_ptr<Subtitles> m_subtitles; // none without video
 };
 

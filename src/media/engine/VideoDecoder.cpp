@@ -112,12 +112,30 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
     while (!m_peeked) {
         if (m_ended)
             return {Status::EndOfStream, nullptr};
+        if (m_deinterlacer) {
+            const int pulled = m_deinterlacer->pull(m_scratch.get());
+            if (pulled == 0) {
+                m_peeked = wrap(m_scratch.get());
+                continue;
+            }
+            if (pulled != AVERROR(EAGAIN)) {
+                // Emptied: at the end of the stream, or for pictures of a new size.
+                m_deinterlacer.reset();
+                if (m_held->buf[0])
+                    pass(m_held.get());
+                continue;
+            }
+        }
         const int received = avcodec_receive_frame(m_context.get(), m_scratch.get());
         if (received == 0) {
             m_failuresInARow = 0;
             ++m_framesDecoded;
-            m_peeked = wrap(m_scratch.get()); // nullptr for a frame it cannot place or show
+            pass(m_scratch.get());
         } else if (received == AVERROR_EOF) {
+            if (m_deinterlacer) {
+                m_deinterlacer->finish(); // its last picture comes out
+                continue;
+            }
             m_ended = true;
             if (m_lastDecoded)
                 m_cache.markLast(*m_lastDecoded);
@@ -142,6 +160,49 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
         }
     }
     return {Status::Frame, m_peeked};
+}
+
+// A decoded picture goes to the frame it becomes, or into the deinterlacer,
+// whose pictures peek() takes out.
+void VideoDecoder::pass(AVFrame* picture)
+{
+    if (!deinterlaces(*picture)) {
+        m_peeked = wrap(picture); // nullptr for a frame it cannot place or show
+        return;
+    }
+    if (m_deinterlacer && !m_deinterlacer->accepts(*picture)) {
+        // The pictures held go out first, through the filter made for them.
+        av_frame_move_ref(m_held.get(), picture);
+        m_deinterlacer->finish();
+        return;
+    }
+    if (!m_deinterlacer) {
+        m_deinterlacer = Deinterlacer::create(*picture, m_stream->time_base, m_deinterlace);
+        if (!m_deinterlacer) {
+            m_cannotDeinterlace = true; // shown as decoded rather than not at all
+            m_peeked = wrap(picture);
+            return;
+        }
+    }
+    if (!m_deinterlacer->push(picture))
+        ++m_failuresInARow;
+}
+
+// Once a filter is there every picture passes it, so that none overtakes the
+// one it holds back.
+bool VideoDecoder::deinterlaces(const AVFrame& picture) const
+{
+    if (m_deinterlacer)
+        return true;
+    if (m_cannotDeinterlace || m_deinterlace == DeinterlaceMode::Off)
+        return false;
+    return m_deinterlace == DeinterlaceMode::On || picture.interlaced_frame;
+}
+
+void VideoDecoder::setDeinterlace(DeinterlaceMode mode)
+{
+    m_deinterlace = mode;
+    m_cannotDeinterlace = false;
 }
 
 VideoDecoder::FramePtr VideoDecoder::take()
@@ -173,6 +234,8 @@ void VideoDecoder::flush(bool atStart)
     m_draining = false;
     m_ended = false;
     m_failuresInARow = 0;
+    m_deinterlacer.reset(); // its pictures lie before the place the demuxer moved from
+    av_frame_unref(m_held.get());
 }
 
 void VideoDecoder::send(PacketPtr packet)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/engine/Deinterlacer.h"
 #include "media/engine/FrameCache.h"
 #include "media/engine/MediaFile.h"
 #include "media/engine/PacketQueue.h"
@@ -15,6 +16,8 @@ namespace tarnview::media {
 
 // Decodes the video stream into VideoFrames, one frame of look-ahead (peek,
 // then take), and files every picture in the frame cache as it comes out.
+// Pictures to deinterlace pass a Deinterlacer first, which holds one picture
+// back; a progressive stream in DeinterlaceMode::Auto never builds one.
 // Used by one thread at a time: the video thread while playing, the
 // command thread while the workers are parked.
 class VideoDecoder {
@@ -50,11 +53,16 @@ public:
     // again at the next keyframe, or at the first packet when the demuxer
     // stands at the start of the file.
     void flush(bool atStart);
+    DeinterlaceMode deinterlace() const { return m_deinterlace; }
+    // Applies to the pictures decoded after the next flush.
+    void setDeinterlace(DeinterlaceMode mode);
     // How many pictures have come out so far; read from any thread.
     std::uint64_t framesDecoded() const { return m_framesDecoded.load(); }
 
 private:
     VideoDecoder(const MediaFile& file, CodecContextPtr context, FrameCache& cache);
+    void pass(AVFrame* picture);
+    bool deinterlaces(const AVFrame& picture) const;
     FramePtr wrap(AVFrame* picture);
     void send(PacketPtr packet);
     bool skippable(Microseconds packetTime) const;
@@ -79,6 +87,10 @@ private:
     std::optional<Microseconds> m_latestToTarget; // latest packet sent at or before m_target
     std::set<Microseconds> m_maybeSkipped;        // sent while non-reference frames were left out
     bool m_draining = false;
+    DeinterlaceMode m_deinterlace = DeinterlaceMode::Auto;
+    std::unique_ptr<Deinterlacer> m_deinterlacer; // until the next flush, once a picture needs it
+    AVFramePtr m_held{av_frame_alloc()}; // a picture of a new size, waiting for the filter to empty
+    bool m_cannotDeinterlace = false;    // the filter refused the stream's pictures
     bool m_ended = false;
     int m_failuresInARow = 0;
     std::atomic<std::uint64_t> m_framesDecoded = 0;
