@@ -90,6 +90,7 @@ void TMediaPlayer::Open()
     m_open = std::move(open);
     MediaDevice& opened = m_open->transport->device();
     m_frameCount = controlMilliseconds(opened.length()) / 10;
+    m_deinterlace = DeinterlaceMode::Auto; // as the device opens
     applyVolume();
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
@@ -282,6 +283,13 @@ void TMediaPlayer::showSubtitles()
 {
     m_pictures.subtitles().setSource(
         m_open && m_subtitlesVisible ? m_open->transport->device().subtitles() : nullptr);
+}
+
+void TMediaPlayer::SetDeinterlace(DeinterlaceMode mode)
+{
+    m_deinterlace = mode;
+    if (m_open)
+        m_open->transport->device().setDeinterlace(mode);
 }
 
 void TMediaPlayer::SetVolume(int percent)

@@ -118,6 +118,12 @@ public:
     bool Muted() const { return m_muted; }
     void SetMuted(bool muted);
 
+    // Which pictures of the open file are deinterlaced; every file opens in
+    // DeinterlaceMode::Auto (only those flagged interlaced), whatever the one
+    // before used.
+    tarnview::media::DeinterlaceMode Deinterlace() const { return m_deinterlace; }
+    void SetDeinterlace(tarnview::media::DeinterlaceMode mode);
+
     TNotifyEvent OnNotify;
     TMPBtnClick OnClick;
     // Media from a web server: playing waits while what it reads ahead
@@ -168,6 +174,7 @@ private:
     bool m_subtitlesVisible = true;
     int m_volume = 100;
     bool m_muted = false;
+    tarnview::media::DeinterlaceMode m_deinterlace = tarnview::media::DeinterlaceMode::Auto;
     int m_bufferingPercent = 100;
     TRect m_displayRect;
     tarnview::media::GuiCallQueue m_notices;

@@ -12,6 +12,7 @@
 #include <array>
 #include <string_view>
 
+using tarnview::media::DeinterlaceMode;
 using tarnview::media::MediaTrack;
 
 namespace {
@@ -26,11 +27,12 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 11> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
     {'#', PlayerAction::NextAudio},
+    {'d', PlayerAction::CycleDeinterlace},
     {'9', PlayerAction::VolumeDown},
     {'/', PlayerAction::VolumeDown},
     {'0', PlayerAction::VolumeUp},
@@ -73,6 +75,19 @@ std::string SoundText(int percent, bool muted)
     return muted ? "Muted" : "Volume " + std::to_string(percent) + " %";
 }
 
+std::string DeinterlaceText(DeinterlaceMode mode)
+{
+    switch (mode) {
+    case DeinterlaceMode::On:
+        return "Deinterlace: on";
+    case DeinterlaceMode::Off:
+        return "Deinterlace: off";
+    case DeinterlaceMode::Auto:
+        break;
+    }
+    return "Deinterlace: auto";
+}
+
 std::string BufferingText(int percent)
 {
     return std::string(kBufferingWord) + std::to_string(percent) + " %";
@@ -82,8 +97,7 @@ std::string TrackText(const std::string& kind, int index, const std::vector<Medi
 {
     if (index < 0 || index >= static_cast<int>(tracks.size()))
         return kind + " off";
-    std::string text =
-        kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
+    std::string text = kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
     const MediaTrack& track = tracks[static_cast<std::size_t>(index)];
     const std::string& name = track.language.empty() ? track.title : track.language;
     return name.empty() ? text : text + ": " + name;
@@ -143,6 +157,8 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return cycleSubtitles(-1);
     case PlayerAction::NextAudio:
         return nextAudio();
+    case PlayerAction::CycleDeinterlace:
+        return cycleDeinterlace();
     case PlayerAction::VolumeDown:
         return changeVolume(-kVolumeStep);
     case PlayerAction::VolumeUp:
@@ -246,6 +262,25 @@ void PlayerKeys::nextAudio()
     const int next = (player.AudioTrack() + 1) % static_cast<int>(tracks.size());
     player.SetAudioTrack(next);
     show(TrackText("Audio", player.AudioTrack(), tracks));
+}
+
+// From the default, first to every picture (for a film that combs though no
+// picture says it is interlaced), then to none (for one that says so wrongly).
+void PlayerKeys::cycleDeinterlace()
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    switch (player.Deinterlace()) {
+    case DeinterlaceMode::Auto:
+        player.SetDeinterlace(DeinterlaceMode::On);
+        break;
+    case DeinterlaceMode::On:
+        player.SetDeinterlace(DeinterlaceMode::Off);
+        break;
+    case DeinterlaceMode::Off:
+        player.SetDeinterlace(DeinterlaceMode::Auto);
+        break;
+    }
+    show(DeinterlaceText(player.Deinterlace()));
 }
 
 // Over the picture while one shows; otherwise in the menu bar's free corner,

@@ -20,6 +20,7 @@ enum class PlayerAction {
     NextSubtitles,
     PreviousSubtitles,
     NextAudio,
+    CycleDeinterlace,
     VolumeDown,
     VolumeUp,
     ToggleMute,
@@ -38,6 +39,8 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
 std::string SoundText(int percent, bool muted);
 std::string TrackText(const std::string& kind, int index,
                       const std::vector<tarnview::media::MediaTrack>& tracks);
+// "Deinterlace: auto", "Deinterlace: on", "Deinterlace: off".
+std::string DeinterlaceText(tarnview::media::DeinterlaceMode mode);
 // "Buffering 45 %": how full the read-ahead is while playing waits for it.
 std::string BufferingText(int percent);
 
@@ -47,7 +50,7 @@ void RestoreSound(const TRegistry& registry, TMediaPlayer& player);
 void StoreSound(TRegistry& registry, const TMediaPlayer& player);
 
 // The keys, the mouse wheel and the passing texts that the player adds to its
-// windows: subtitles, audio tracks, volume, full screen and the shortcuts of
+// windows: subtitles, audio tracks, deinterlacing, volume, full screen and the shortcuts of
 // the File menu and of Close.
 class PlayerKeys {
 public:
@@ -83,6 +86,7 @@ private:
     void cycleSubtitles(int direction);
     void toggleSubtitles();
     void nextAudio();
+    void cycleDeinterlace();
     void showSubtitles();
     void show(const std::string& text);
     void showBuffering();

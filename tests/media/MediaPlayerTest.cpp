@@ -453,5 +453,19 @@ TEST_F(MediaPlayerTest, VolumeAndMuteLastAcrossFilesAndReachTheOpenDevice)
     EXPECT_EQ(player->Volume(), 10);
 }
 
+TEST_F(MediaPlayerTest, DeinterlacingReachesTheDeviceAndEveryFileOpensInAuto)
+{
+    open("video.avi");
+    EXPECT_EQ(player->Deinterlace(), DeinterlaceMode::Auto);
+    player->SetDeinterlace(DeinterlaceMode::Off);
+    player->SetDeinterlace(DeinterlaceMode::On);
+    EXPECT_EQ(player->Deinterlace(), DeinterlaceMode::On);
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"deinterlace off", "deinterlace on"}));
+
+    open("video.avi");
+    EXPECT_EQ(player->Deinterlace(), DeinterlaceMode::Auto);
+    EXPECT_TRUE(device->calls.empty());
+}
+
 } // namespace
 } // namespace tarnview::media::test

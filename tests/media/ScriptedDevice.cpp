@@ -39,6 +39,12 @@ void ScriptedDevice::step(int frames)
     m_playing = false;
 }
 
+void ScriptedDevice::setDeinterlace(DeinterlaceMode mode)
+{
+    const char* const names[] = {"auto", "on", "off"};
+    calls.push_back(std::string("deinterlace ") + names[static_cast<int>(mode)]);
+}
+
 void ScriptedDevice::playToEnd()
 {
     m_position = m_media.length;

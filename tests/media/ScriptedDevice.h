@@ -34,6 +34,7 @@ public:
     void step(int frames) override;
     void setVideoSink(VideoSink* sink) override { m_sink = sink; }
     void setVolume(Volume volume) override { m_volume = volume; }
+    void setDeinterlace(DeinterlaceMode mode) override;
 
     // Plays on to the end and reports it.
     void playToEnd();

@@ -1,7 +1,7 @@
+#include "player/PlayerKeys.h"
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
-#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
@@ -40,6 +40,7 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {'J', {}, 'j', PlayerAction::NextSubtitles},
         {'J', {ssShift}, 'J', PlayerAction::PreviousSubtitles},
         {'3', {ssShift}, '#', PlayerAction::NextAudio},
+        {'D', {}, 'd', PlayerAction::CycleDeinterlace},
         {'9', {}, '9', PlayerAction::VolumeDown},
         {0, {}, '/', PlayerAction::VolumeDown},
         {'0', {}, '0', PlayerAction::VolumeUp},
@@ -59,6 +60,7 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {'F', {ssCtrl}, 6, std::nullopt},
         {'O', {ssCtrl, ssAlt}, 0, std::nullopt},
         {'V', {ssShift}, 'V', std::nullopt},
+        {'D', {ssShift}, 'D', std::nullopt},
     };
     for (const KeyCase& c : cases) {
         EXPECT_EQ(ShortcutAction(c.key, c.shift, c.typed), c.action)
@@ -77,6 +79,9 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(TrackText("Audio", 2, tracks), "Audio 3/3");
     EXPECT_EQ(TrackText("Subtitles", -1, tracks), "Subtitles off");
     EXPECT_EQ(TrackText("Subtitles", 3, tracks), "Subtitles off");
+    EXPECT_EQ(DeinterlaceText(tarnview::media::DeinterlaceMode::Auto), "Deinterlace: auto");
+    EXPECT_EQ(DeinterlaceText(tarnview::media::DeinterlaceMode::On), "Deinterlace: on");
+    EXPECT_EQ(DeinterlaceText(tarnview::media::DeinterlaceMode::Off), "Deinterlace: off");
     EXPECT_EQ(BufferingText(0), "Buffering 0 %");
     EXPECT_EQ(BufferingText(45), "Buffering 45 %");
 }
@@ -184,6 +189,13 @@ TEST_F(PlayerKeysWindows, KeysWorkOnTheSeekBarAndInFullScreen)
     const int before = Form1->TrackBar1->Position();
     type(Form1, Qt::Key_Right);
     EXPECT_EQ(Form1->TrackBar1->Position(), before + 1);
+
+    // Round the deinterlacing modes and back to the one every file opens in.
+    for (const char* text : {"Deinterlace: on", "Deinterlace: off", "Deinterlace: auto"}) {
+        type(Form1, Qt::Key_D);
+        EXPECT_EQ(Form1->Keys->ShownText(), text);
+    }
+    EXPECT_EQ(Form1->MediaPlayer1->Deinterlace(), tarnview::media::DeinterlaceMode::Auto);
 
     type(Form1, Qt::Key_F);
     ASSERT_TRUE(Form2->Visible());
