@@ -3,6 +3,8 @@
 //
 //   tarnview-probe --startup FILE      prints "first-video" (or "first-audio")
 //   tarnview-probe --play FILE         plays in real time to the end
+//   --deinterlace=auto|on|off          with any of them: which pictures are
+//                                      deinterlaced (auto unless given)
 //   tarnview-probe --control --start=SEC --paused=0|1 FILE
 //       prints "ready <pts>", then answers "seek <sec>", "step" and
 //       "backstep" with "frame <pts>" each, until "quit" or the end of input.
@@ -66,6 +68,7 @@ struct Options {
     enum class Mode { Startup, Play, Control } mode = Mode::Startup;
     double start = 0;
     bool paused = true;
+    DeinterlaceMode deinterlace = DeinterlaceMode::Auto;
     std::string file;
 };
 
@@ -84,6 +87,11 @@ std::optional<Options> parse(int argc, char** argv)
             options.start = std::stod(argument.substr(8));
         } else if (argument.rfind("--paused=", 0) == 0) {
             options.paused = argument.substr(9) != "0";
+        } else if (argument == "--deinterlace=auto" || argument == "--deinterlace=on" ||
+                   argument == "--deinterlace=off") {
+            options.deinterlace = argument == "--deinterlace=on"    ? DeinterlaceMode::On
+                                  : argument == "--deinterlace=off" ? DeinterlaceMode::Off
+                                                                    : DeinterlaceMode::Auto;
         } else if (argument.rfind("--", 0) != 0 && options.file.empty()) {
             options.file = argument;
         } else {
@@ -189,8 +197,8 @@ int main(int argc, char** argv)
 {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: tarnview-probe --startup FILE | --play FILE |\n"
-                     "       tarnview-probe --control --start=SEC --paused=0|1 FILE\n";
+        std::cerr << "usage: tarnview-probe [--deinterlace=auto|on|off] --startup FILE |\n"
+                     "       --play FILE | --control --start=SEC --paused=0|1 FILE\n";
         return 2;
     }
     EndListener listener("tarnview-probe");
@@ -201,6 +209,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    device.setDeinterlace(options->deinterlace);
     try {
         switch (options->mode) {
         case Options::Mode::Startup:

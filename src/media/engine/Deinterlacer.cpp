@@ -54,6 +54,10 @@ std::unique_ptr<Deinterlacer> Deinterlacer::create(const AVFrame& like, AVRation
     AVFilterGraph* graph = deinterlacer->m_graph.get();
     if (!graph)
         return nullptr;
+    // On the decoder's own thread: bwdif's SIMD takes about 1.4 ms for a
+    // 1920x1080 picture on one core, where slice threads would only add their
+    // hand-overs, 25 to 30 times a second.
+    graph->nb_threads = 1;
     const AVRational aspect = like.sample_aspect_ratio.num > 0 && like.sample_aspect_ratio.den > 0
                                   ? like.sample_aspect_ratio
                                   : AVRational{1, 1};
