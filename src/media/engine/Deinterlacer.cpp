@@ -90,14 +90,13 @@ bool Deinterlacer::accepts(const AVFrame& picture) const
     return picture.width == m_width && picture.height == m_height && picture.format == m_format;
 }
 
-bool Deinterlacer::push(AVFrame* picture)
+void Deinterlacer::push(AVFrame* picture)
 {
     const Times times{picture->pts, picture->best_effort_timestamp, durationOf(*picture)};
     const bool taken = av_buffersrc_add_frame_flags(m_source, picture, 0) >= 0;
     av_frame_unref(picture); // refused pictures too
     if (taken)
         m_inside.push_back(times);
-    return taken;
 }
 
 void Deinterlacer::finish()

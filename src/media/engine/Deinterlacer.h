@@ -36,9 +36,9 @@ public:
 
     // Whether |picture| has the size and format this filter was made for.
     bool accepts(const AVFrame& picture) const;
-    // Takes |picture|'s planes, leaving it blank; false when the filter
-    // refused it (it is blank all the same).
-    bool push(AVFrame* picture);
+    // Takes |picture|'s planes, leaving it blank; one the filter refuses
+    // (out of memory) is lost.
+    void push(AVFrame* picture);
     // No picture follows: the one held comes out.
     void finish();
     // The next picture into |picture|: 0, AVERROR(EAGAIN) while it needs the

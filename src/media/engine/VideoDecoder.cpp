@@ -71,6 +71,15 @@ Microseconds frameDurationOf(AVStream* stream)
     return boundedMediaTime(av_rescale(1'000'000, rate.den, rate.num));
 }
 
+bool flaggedInterlaced(const AVFrame& picture)
+{
+#ifdef AV_FRAME_FLAG_INTERLACED
+    return (picture.flags & AV_FRAME_FLAG_INTERLACED) != 0;
+#else
+    return picture.interlaced_frame != 0;
+#endif
+}
+
 } // namespace
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, FrameCache& cache,
@@ -184,8 +193,7 @@ void VideoDecoder::pass(AVFrame* picture)
             return;
         }
     }
-    if (!m_deinterlacer->push(picture))
-        ++m_failuresInARow;
+    m_deinterlacer->push(picture);
 }
 
 // Once a filter is there every picture passes it, so that none overtakes the
@@ -196,7 +204,7 @@ bool VideoDecoder::deinterlaces(const AVFrame& picture) const
         return true;
     if (m_cannotDeinterlace || m_deinterlace == DeinterlaceMode::Off)
         return false;
-    return m_deinterlace == DeinterlaceMode::On || picture.interlaced_frame;
+    return m_deinterlace == DeinterlaceMode::On || flaggedInterlaced(picture);
 }
 
 void VideoDecoder::setDeinterlace(DeinterlaceMode mode)
