@@ -19,22 +19,22 @@ using namespace std::chrono_literals;
 // field first, each field of its own moment), it combs at both of its edges
 // in every frame; filmed at 25 progressive frames it never does. MPEG-2 in a
 // transport stream, as broadcasts and DVDs bring it.
-std::vector<std::string> movingBar(int rate)
+std::vector<std::string> movingBar(int rate, const std::string& size = "320x240",
+                                   const std::string& seconds = "1.2")
 {
     return {"-f",
             "lavfi",
             "-i",
-            "color=c=black:size=320x240:rate=" + std::to_string(rate) +
+            "color=c=black:size=" + size + ":rate=" + std::to_string(rate) +
                 "[black];color=c=white:size=40x160:rate=" + std::to_string(rate) +
                 "[bar];[black][bar]overlay=x='mod(n*" + std::to_string(400 / rate) +
                 "\\,280)':y=40:shortest=1,format=yuv420p",
             "-t",
-            "1.2"};
+            seconds};
 }
 
-std::filesystem::path interlacedBar()
+std::vector<std::string> interlacedMpeg2(std::vector<std::string> arguments)
 {
-    auto arguments = movingBar(50);
     for (const char* argument : {"-vf",
                                  "tinterlace=interleave_top,setfield=tff",
                                  "-c:v",
@@ -56,7 +56,26 @@ std::filesystem::path interlacedBar()
                                  "-colorspace",
                                  "bt709"})
         arguments.emplace_back(argument);
-    return makeMedia("interlaced-bar.ts", arguments);
+    return arguments;
+}
+
+std::filesystem::path interlacedBar()
+{
+    return makeMedia("interlaced-bar.ts", interlacedMpeg2(movingBar(50)));
+}
+
+// The bar at 320x240, then from 560 ms on at 352x288, as a broadcast turns
+// from one programme to the next.
+std::filesystem::path interlacedBarChangingSize()
+{
+    const auto first =
+        makeMedia("interlaced-bar-first.ts", interlacedMpeg2(movingBar(50, "320x240", "0.6")));
+    auto secondArguments = interlacedMpeg2(movingBar(50, "352x288", "0.6"));
+    for (const char* argument : {"-output_ts_offset", "0.6"})
+        secondArguments.emplace_back(argument);
+    const auto second = makeMedia("interlaced-bar-second.ts", secondArguments);
+    return makeMedia("interlaced-bar-changing.ts",
+                     {"-i", "concat:" + first.string() + "|" + second.string(), "-c", "copy"});
 }
 
 std::filesystem::path progressiveBar()
@@ -265,6 +284,45 @@ TEST_F(EngineDeinterlaceTest, ProgressivePicturesAreLeftAsDecoded)
                 << places[i].count() << " ms";
         }
     }
+}
+
+// The filter is made for one size: the pictures it holds come out before
+// those of the new size go into a new one, none lost or out of order.
+TEST_F(EngineDeinterlaceTest, PicturesOfANewSizeFollowInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(openClip(interlacedBarChangingSize()));
+    const struct {
+        const char* name;
+        int frames;
+        Milliseconds shown;
+        int width;
+    } kSteps[] = {
+        {"onto the last small one", 13, 520ms, 320},
+        {"onto the first large one", 1, 560ms, 352},
+        {"on", 1, 600ms, 352},
+        {"back", -1, 560ms, 352},
+        {"back over the change", -1, 520ms, 320},
+    };
+    for (const auto& c : kSteps) {
+        SCOPED_TRACE(c.name);
+        m_device->step(c.frames);
+        settle(*m_device);
+        const auto frame = m_sink.shownFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->time, Microseconds{c.shown});
+        EXPECT_EQ(frame->picture->width, c.width);
+        expectComb(*frame, false);
+    }
+
+    m_device->seek(0ms);
+    settle(*m_device);
+    m_sink.forget();
+    m_device->play();
+    ASSERT_TRUE(m_listener.waitForEnds(1));
+    std::vector<int64_t> expected;
+    for (int64_t time = 40'000; time <= 1'120'000; time += 40'000)
+        expected.push_back(time);
+    EXPECT_EQ(m_sink.shownTimes(), expected);
 }
 
 } // namespace
