@@ -10,7 +10,9 @@ bool tarnview_placebo_map_frame(pl_gpu gpu, struct pl_frame* frame, pl_tex textu
         return false;
     // libplacebo's own guess for an untagged picture goes by its width too;
     // the software path's rule must hold on both surfaces.
-    if (frame->repr.sys == PL_COLOR_SYSTEM_UNKNOWN)
+    const bool untagged =
+        picture->colorspace == AVCOL_SPC_UNSPECIFIED || picture->colorspace == AVCOL_SPC_RESERVED;
+    if (untagged && pl_color_system_is_ycbcr_like(frame->repr.sys))
         frame->repr.sys = pl_system_from_av(untaggedMatrix);
     if (fullRange && frame->repr.sys != PL_COLOR_SYSTEM_RGB)
         frame->repr.levels = PL_COLOR_LEVELS_FULL;
