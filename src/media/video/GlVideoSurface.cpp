@@ -262,6 +262,8 @@ bool GlVideoSurface::drawWithPlacebo()
         return false;
     const qreal ratio = devicePixelRatioF();
     const QSize room(qRound(width() * ratio), qRound(height() * ratio));
+    if (room.isEmpty())
+        return true; // nothing shows, and there is nothing to wrap
     const QRect area = pictureArea(shownShape(*m_current), room);
     if (!m_placebo->draw(m_current, defaultFramebufferObject(), room, area)) {
         static std::once_flag told;
