@@ -84,11 +84,11 @@ private:
     std::array<GLuint, 3> m_textures{};
     int m_maxTextureSize = 0;
     bool m_haveGl = false;
-    std::shared_ptr<const VideoFrame> m_uploaded; // the picture the textures hold
-    GpuPlanes m_uploadedPlanes;                   // and how
-    bool m_uploadedRgb = false;                   // converted to RGBA first
-    std::unique_ptr<PlaceboRenderer> m_placebo;   // none where libplacebo cannot run
-    std::shared_ptr<const VideoFrame> m_drawnByPlacebo;
+    std::shared_ptr<const VideoFrame> m_uploaded;       // the picture the textures hold
+    GpuPlanes m_uploadedPlanes;                         // and how
+    bool m_uploadedRgb = false;                         // converted to RGBA first
+    std::unique_ptr<PlaceboRenderer> m_placebo;         // none where libplacebo cannot run
+    std::shared_ptr<const VideoFrame> m_drawnByPlacebo; // the picture it last drew
 
     PictureScaler m_converter; // declared last: its worker stops first
 };
