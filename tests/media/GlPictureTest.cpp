@@ -1,4 +1,3 @@
-#include "TestClips.h"
 #include "media/device/VideoFrame.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/GlVideoSurface.h"
