@@ -5,6 +5,7 @@
 #include "media/video/FrameMailbox.h"
 #include "media/video/FrameStatistics.h"
 #include "media/video/PictureArea.h"
+#include "media/video/PlaceboRenderer.h"
 
 #include <QCoreApplication>
 #include <QGenericMatrix>
@@ -14,6 +15,8 @@
 #include <QVector3D>
 
 #include <cmath>
+#include <iostream>
+#include <mutex>
 #include <numbers>
 
 namespace tarnview::media {
@@ -121,9 +124,9 @@ const GlVideoSurface::Shaders GlVideoSurface::kStandardShaders = {kVertexShader,
 
 GlVideoSurface::GlVideoSurface(QWidget& parent, FrameMailbox& pictures,
                                std::function<void(const QString& log)> shaderFailed,
-                               Shaders shaders)
+                               Shaders shaders, Drawing drawing)
     : QOpenGLWidget(&parent), m_pictures(pictures), m_shaderFailed(std::move(shaderFailed)),
-      m_shaders(shaders),
+      m_shaders(shaders), m_drawing(drawing),
       m_converter(QImage::Format_RGBA8888, PictureScaler::Presentation::AsDecoded, [this] {
           QCoreApplication::postEvent(this, new QEvent(PictureScaler::kPictureReady));
       })
@@ -185,6 +188,28 @@ void GlVideoSurface::initializeGL()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
     m_haveGl = true;
     m_uploaded.reset();
+    if (m_drawing == Drawing::Placebo)
+        startPlacebo();
+    // What the last context drew may need converting on this one.
+    if (m_current)
+        convertIfNeeded();
+}
+
+// An OpenGL libplacebo cannot use (too old, or GLES without what it needs)
+// still shows the picture through the shaders; the program says so once a run.
+void GlVideoSurface::startPlacebo()
+{
+    auto started = PlaceboRenderer::create();
+    if (auto* renderer = std::get_if<std::unique_ptr<PlaceboRenderer>>(&started)) {
+        m_placebo = std::move(*renderer);
+        return;
+    }
+    static std::once_flag told;
+    std::call_once(told, [&] {
+        std::cerr << "tarnview: libplacebo cannot draw on this OpenGL, so video is drawn "
+                     "without it: "
+                  << std::get<std::string>(started) << std::endl;
+    });
 }
 
 void GlVideoSurface::releaseGl()
@@ -192,6 +217,8 @@ void GlVideoSurface::releaseGl()
     if (!m_haveGl)
         return;
     makeCurrent();
+    m_placebo.reset();
+    m_drawnByPlacebo.reset();
     m_program.reset();
     m_quad.destroy();
     glDeleteTextures(static_cast<GLsizei>(m_textures.size()), m_textures.data());
@@ -214,26 +241,73 @@ void GlVideoSurface::paintGL()
     }
     if (picture != m_current) {
         m_current = std::move(picture);
-        if (!planesOf(*m_current)) {
-            const AVFrame& decoded = *m_current->picture;
-            const QSize most(m_maxTextureSize, m_maxTextureSize);
-            QSize size(decoded.width, decoded.height);
-            if (size.width() > most.width() || size.height() > most.height())
-                size = size.scaled(most, Qt::KeepAspectRatio);
-            m_converter.request(m_current, size);
-        }
+        convertIfNeeded();
     }
+    if (drawWithPlacebo())
+        return;
     if (m_current != m_uploaded)
         uploadCurrent();
     if (!m_uploaded)
         return;
     draw(*m_uploaded);
-    const QRect area = pictureArea(shownShape(*m_uploaded), size());
-    if (const auto subtitles =
-            m_pictures.subtitles().over(*m_uploaded, area, devicePixelRatioF())) {
+    drawSubtitles(*m_uploaded);
+}
+
+// Draws the current picture with libplacebo, where it runs and takes the
+// picture. A failure there leaves the shaders to draw on this context from
+// then on, and is told once a run.
+bool GlVideoSurface::drawWithPlacebo()
+{
+    if (!m_placebo || !m_placebo->takes(*m_current))
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    const QSize room(qRound(width() * ratio), qRound(height() * ratio));
+    if (room.isEmpty())
+        return true; // nothing shows, and there is nothing to wrap
+    const QRect area = pictureArea(shownShape(*m_current), room);
+    if (!m_placebo->draw(m_current, defaultFramebufferObject(), room, area)) {
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            std::cerr << "tarnview: libplacebo could not draw a picture, so video is drawn "
+                         "without it: "
+                      << m_placebo->lastError() << std::endl;
+        });
+        m_placebo.reset();
+        m_drawnByPlacebo.reset();
+        convertIfNeeded();
+        return false;
+    }
+    // libplacebo leaves its own framebuffers bound; Qt composes from its own.
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    if (m_current != m_drawnByPlacebo) {
+        m_drawnByPlacebo = m_current;
+        FrameStatistics::frameShown();
+    }
+    drawSubtitles(*m_current);
+    return true;
+}
+
+void GlVideoSurface::drawSubtitles(const VideoFrame& frame)
+{
+    const QRect area = pictureArea(shownShape(frame), size());
+    if (const auto subtitles = m_pictures.subtitles().over(frame, area, devicePixelRatioF())) {
         QPainter painter(this);
         painter.drawImage(subtitles->at, subtitles->image);
     }
+}
+
+// Asks the worker for an RGBA picture of the current one where neither
+// libplacebo nor the shaders take it as decoded.
+void GlVideoSurface::convertIfNeeded()
+{
+    if ((m_placebo && m_placebo->takes(*m_current)) || planesOf(*m_current))
+        return;
+    const AVFrame& decoded = *m_current->picture;
+    const QSize most(m_maxTextureSize, m_maxTextureSize);
+    QSize size(decoded.width, decoded.height);
+    if (size.width() > most.width() || size.height() > most.height())
+        size = size.scaled(most, Qt::KeepAspectRatio);
+    m_converter.request(m_current, size);
 }
 
 // The layout in which frame goes to the GPU as decoded: nothing for a format
