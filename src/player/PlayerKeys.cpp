@@ -26,7 +26,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 12> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -37,6 +37,8 @@ constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
     {'*', PlayerAction::VolumeUp},
     {'m', PlayerAction::ToggleMute},
     {'f', PlayerAction::ToggleFullScreen},
+    {'>', PlayerAction::NextFile},
+    {'<', PlayerAction::PreviousFile},
 }};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -82,8 +84,7 @@ std::string TrackText(const std::string& kind, int index, const std::vector<Medi
 {
     if (index < 0 || index >= static_cast<int>(tracks.size()))
         return kind + " off";
-    std::string text =
-        kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
+    std::string text = kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
     const MediaTrack& track = tracks[static_cast<std::size_t>(index)];
     const std::string& name = track.language.empty() ? track.title : track.language;
     return name.empty() ? text : text + ": " + name;
@@ -162,6 +163,10 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return m_form.Open1Click(sender);
     case PlayerAction::CloseWindow:
         return m_form.Close1Click(sender);
+    case PlayerAction::NextFile:
+        return m_form.OpenNeighbour(1);
+    case PlayerAction::PreviousFile:
+        return m_form.OpenNeighbour(-1);
     }
 }
 
