@@ -10,17 +10,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <utility>
+#include <sstream>
 #include <vector>
 
 namespace {
 
 const char* const kPlacesKey = "Software\\Tarnview\\Places";
-const char* const kNewestValue = "Newest";
+const char* const kOrderValue = "Order";
 const char* const kPathValue = "Path";
 const char* const kSizeValue = "Size";
 const char* const kModifiedValue = "Modified";
-const char* const kUsedValue = "Used";
 const char* const kPositionValue = "Position";
 
 // Key names compare without regard to case and paths do not: the key is
@@ -62,23 +61,39 @@ bool nearAnEnd(std::int64_t positionMs, std::int64_t lengthMs)
 
 } // namespace
 
-// Deletes the least recently left entries beyond the limit; registry has the
-// places key open.
-void ResumePlaces::dropOldest(TRegistry& registry) const
+// Marks the entry as the newest and deletes the oldest beyond the limit;
+// registry has the places key open. The order lives in one value of the
+// places key, oldest first, so that no entry need be read for it; an entry
+// the order does not name (a damaged order) counts as the oldest of all.
+void ResumePlaces::markNewest(TRegistry& registry, const std::string& name) const
 {
-    const std::vector<std::string> names = registry.GetKeyNames();
-    if (names.size() <= m_mostFiles)
-        return;
-    std::vector<std::pair<std::uint32_t, std::string>> byAge;
-    for (const std::string& name : names) {
-        TRegistry entry;
-        // An entry without a readable age is the oldest of all.
-        const bool opened = entry.OpenKey(std::string(kPlacesKey) + "\\" + name, false);
-        byAge.emplace_back(opened ? entry.ReadNumber(kUsedValue).value_or(0) : 0, name);
+    std::vector<std::string> order;
+    try {
+        std::istringstream words(registry.ReadString(kOrderValue));
+        for (std::string word; words >> word;)
+            order.push_back(word);
+    } catch (const RegistryError&) {
+        // A damaged order: the entries are all equally old.
     }
-    std::ranges::sort(byAge);
-    for (std::size_t i = 0; i < byAge.size() - m_mostFiles; ++i)
-        registry.DeleteKey(byAge[i].second);
+    const std::vector<std::string> entries = registry.GetKeyNames();
+    const auto exists = [&](const std::string& entry) {
+        return std::ranges::find(entries, entry) != entries.end();
+    };
+    std::erase_if(order, [&](const std::string& entry) { return entry == name || !exists(entry); });
+    std::vector<std::string> unordered;
+    for (const std::string& entry : entries) {
+        if (entry != name && std::ranges::find(order, entry) == order.end())
+            unordered.push_back(entry);
+    }
+    order.insert(order.begin(), unordered.begin(), unordered.end());
+    order.push_back(name);
+    const std::size_t surplus = order.size() > m_mostFiles ? order.size() - m_mostFiles : 0;
+    for (std::size_t i = 0; i < surplus; ++i)
+        registry.DeleteKey(order[i]);
+    std::string kept;
+    for (std::size_t i = surplus; i < order.size(); ++i)
+        kept += (kept.empty() ? "" : " ") + order[i];
+    registry.WriteString(kOrderValue, kept);
 }
 
 std::string ResumedText(int milliseconds)
@@ -106,8 +121,6 @@ bool ResumePlaces::OpenEntry(TRegistry& registry, const FileIdentity& file, bool
         return registry.OpenKey(name, false) && describes(registry, file);
     if (!registry.OpenKey(kPlacesKey, true))
         return false;
-    const std::uint32_t newest = registry.ReadNumber(kNewestValue).value_or(0) + 1;
-    registry.WriteNumber(kNewestValue, newest);
     TRegistry entry;
     if (!entry.OpenKey(name, false) || !describes(entry, file)) {
         // Whatever was kept for a file that had this name is not this one's.
@@ -119,8 +132,7 @@ bool ResumePlaces::OpenEntry(TRegistry& registry, const FileIdentity& file, bool
         entry.WriteString(kSizeValue, std::to_string(file.size));
         entry.WriteString(kModifiedValue, std::to_string(file.modified));
     }
-    entry.WriteNumber(kUsedValue, newest);
-    dropOldest(registry);
+    markNewest(registry, entryName(file.path));
     registry.CloseKey();
     return registry.OpenKey(name, false);
 }

@@ -13,9 +13,10 @@ std::string ResumedText(int milliseconds);
 
 // Where each film was left, so that opening it again goes on from there. The
 // settings hive keeps one key per file below Software\Tarnview\Places, named
-// after the file's path, holding the file's identity, its place and when it
-// was last left; what else is kept per file belongs in the same key
-// (OpenEntry), so that it is forgotten and replaced with the file.
+// after the file's path, holding the file's identity and its place; the
+// places key keeps the order in which they were last left. What else is kept
+// per file belongs in the same key (OpenEntry), so that it is forgotten and
+// replaced with the file.
 //
 // Only places worth going back to are kept: not in media without a length
 // (streams) or shorter than a minute, not in MIDI scores or web media, and not
@@ -49,7 +50,7 @@ public:
     bool OpenEntry(TRegistry& registry, const FileIdentity& file, bool create) const;
 
 private:
-    void dropOldest(TRegistry& registry) const;
+    void markNewest(TRegistry& registry, const std::string& name) const;
 
     std::size_t m_mostFiles;
 };

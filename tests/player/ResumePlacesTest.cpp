@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,17 @@ TEST_F(Places, TheOldestGoFirstAtTheLimit)
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Tarnview\\Places", false));
     EXPECT_EQ(registry.GetKeyNames().size(), 3u);
+
+    // A damaged order still keeps the limit, and the file left last.
+    for (const auto& damage : std::vector<std::function<void()>>{
+             [&] { registry.WriteNumber("Order", 5); },
+             [&] { registry.WriteString("Order", "zz 1 "); },
+         }) {
+        damage();
+        places.Leave(film("/f/6.mkv"), 48'000, kFilm);
+        EXPECT_EQ(registry.GetKeyNames().size(), 3u);
+        EXPECT_EQ(places.Place(film("/f/6.mkv"), kFilm), 48'000);
+    }
 }
 
 } // namespace
