@@ -284,7 +284,7 @@ bool TForm1::ShowsVideo() const
 
 void TForm1::PlayFile(const std::string& path)
 {
-    m_openPath = path;
+    opening(path);
     const std::string name = MediaName(path);
     // A web address has no short form: it goes to the device as it is.
     const std::string shortPath =
@@ -337,8 +337,7 @@ void TForm1::Open1Click(TObject*)
 void TForm1::OpenChosenFile(const std::string& chosen)
 {
     leavePlace();
-    m_openFile.reset();
-    m_openPath = chosen;
+    opening(chosen);
     MediaPlayer1->Close();
     SetBorderStyle(bsSizeable);
     MediaPlayer1->SetDisplay(nullptr);
@@ -384,13 +383,20 @@ void TForm1::OpenChosenFile(const std::string& chosen)
     opened();
 }
 
-// After every open that succeeded: the file goes on where it was left, and
-// its neighbours are known for the desktop's media controls.
+// Before every open: the file's neighbours, for the desktop's media
+// controls, are its own even when it fails to open, as > goes past it.
+void TForm1::opening(const std::string& path)
+{
+    m_openPath = path;
+    m_openFile.reset();
+    m_resumedText.clear();
+    m_neighbours = {NeighbourFile(path, -1, m_commandLineFiles),
+                    NeighbourFile(path, 1, m_commandLineFiles)};
+}
+
+// After every open that succeeded: the file goes on where it was left.
 void TForm1::opened()
 {
-    m_neighbours = {NeighbourFile(m_openPath, -1, m_commandLineFiles),
-                    NeighbourFile(m_openPath, 1, m_commandLineFiles)};
-    m_resumedText.clear();
     if (!tarnview::media::isWebAddress(m_openPath))
         m_openFile = FileIdentity::Of(m_openPath);
     if (!m_openFile)
@@ -427,7 +433,11 @@ void TForm1::OpenNeighbour(int direction)
                        (inList ? "list" : "folder"));
         return;
     }
+    // Episode after episode stays in full screen.
+    const bool fullScreen = Form2->Visible();
     OpenFromDesktop(*neighbour);
+    if (fullScreen)
+        Fullscreen1Click(nullptr);
     Keys->ShowText(m_resumedText.empty() ? MediaName(*neighbour)
                                          : MediaName(*neighbour) + "\n" + m_resumedText);
 }

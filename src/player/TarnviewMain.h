@@ -137,6 +137,7 @@ private:
     void CollapseScreenPanel();
     void FitVideoToScreenPanel();
     void leavePlace();
+    void opening(const std::string& path);
     void opened();
 
     std::string m_openPath;                 // as the file was asked for

@@ -1,9 +1,11 @@
 #include "media/TMediaPlayer.h"
+#include "player/FullPanel.h"
 #include "player/NeighbourFile.h"
 #include "player/PlayerKeys.h"
 #include "player/ResumePlaces.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
+#include "rtl/Exception.h"
 #include "ui/TApplication.h"
 #include "ui/TMenuItem.h"
 
@@ -158,6 +160,26 @@ TEST_F(PlacesAndNeighbours, TheNextKeysStepThroughTheFolderAndKeepEachPlace)
     EXPECT_EQ(shown(), "ep2.mp4\nResumed at 0:30");
     Form1->OpenNeighbour(-1);
     EXPECT_EQ(shown(), "First file in the folder");
+}
+
+TEST_F(PlacesAndNeighbours, TheNextFileStaysInFullScreenAndGoesPastABrokenOne)
+{
+    const fs::path first = makeFilm(m_folder / "ep1.mp4", 2);
+    fs::copy_file(first, m_folder / "ep2.mp4");
+    std::ofstream(m_folder / "ep3.mp4") << "not a film";
+    fs::copy_file(first, m_folder / "ep4.mp4");
+    run({first.string()});
+    Form1->Fullscreen1Click(nullptr);
+
+    Form1->OpenNeighbour(1);
+    EXPECT_EQ(playing(), (m_folder / "ep2.mp4").string());
+    EXPECT_TRUE(Form2->Visible());
+    EXPECT_EQ(Form1->MediaPlayer1->Display(), Form2->ScreenPanel);
+
+    EXPECT_THROW(Form1->OpenNeighbour(1), Exception);
+    EXPECT_TRUE(Form1->HasNeighbour(1)) << "the file after the one that failed";
+    Form1->OpenNeighbour(1);
+    EXPECT_EQ(playing(), (m_folder / "ep4.mp4").string());
 }
 
 TEST_F(PlacesAndNeighbours, FilesNamedTogetherPlayAsAList)
