@@ -1,7 +1,7 @@
+#include "player/PlayerKeys.h"
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
-#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
