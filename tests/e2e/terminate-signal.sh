@@ -31,13 +31,15 @@ mpris position 28 # 40 %
 wait_until 10 at_least 28 || fail "the seek to 28 s reached $(mpris position) s"
 
 hive="$XDG_CONFIG_HOME/tarnview/current-user.hive"
+# The film's own key names its path too: the folder must be "Open Dir"'s.
+open_dir_stored() { grep -F '"Open Dir"' "$hive" 2>/dev/null | grep -qF "$folder"; }
 started=$(date +%s%N)
 kill -TERM "$player"
 # The player's own part, settings stored and windows gone, takes well under
 # 2 s; a sanitizer build then spends seconds on its leak check before the
 # process really ends, so that gets a longer deadline.
 while (($(date +%s%N) - started < 2000000000)); do
-    [[ -z "$(player_windows)" ]] && grep -qF "$folder" "$hive" 2>/dev/null && break
+    [[ -z "$(player_windows)" ]] && open_dir_stored && break
     sleep 0.02
 done
 closed=$(date +%s%N)
@@ -47,7 +49,7 @@ wait_for_exit 10
 ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
 [[ -f "$hive" ]] || fail "no settings stored"
 grep -q "Open Dir" "$hive" || fail "\"Open Dir\" not stored: $(cat "$hive")"
-grep -qF "$folder" "$hive" || fail "the folder is not stored: $(cat "$hive")"
+open_dir_stored || fail "the folder is not stored: $(cat "$hive")"
 echo "signal checks passed"
 
 # Named together, two files are a list: the first plays, where it was left,
