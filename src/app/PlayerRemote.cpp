@@ -153,6 +153,26 @@ void PlayerRemote::openFile(const std::string& path)
     reported([&path] { Form1->OpenFromDesktop(path); });
 }
 
+bool PlayerRemote::canGoNext() const
+{
+    return Form1->HasNeighbour(1);
+}
+
+bool PlayerRemote::canGoPrevious() const
+{
+    return Form1->HasNeighbour(-1);
+}
+
+void PlayerRemote::next()
+{
+    reported([] { Form1->OpenNeighbour(1); });
+}
+
+void PlayerRemote::previous()
+{
+    reported([] { Form1->OpenNeighbour(-1); });
+}
+
 void PlayerRemote::raise()
 {
     QWidget* window = (Form2->Visible() ? static_cast<TForm*>(Form2) : Form1)->Widget();

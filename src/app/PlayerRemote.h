@@ -27,6 +27,10 @@ public:
     void stop() override;
     void seekTo(std::chrono::milliseconds position) override;
     void openFile(const std::string& path) override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
+    void next() override;
+    void previous() override;
     void raise() override;
     void quit() override;
 

@@ -13,6 +13,9 @@
 #include <QIcon>
 
 #include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -45,8 +48,39 @@ void keepLibrariesLoadedForTheLeakCheck()
 } // namespace
 #endif
 
+namespace {
+
+const char* const kUsage =
+    "Usage: tarnview [FILE...]\n"
+    "Plays a video or sound file, or media from a web address (http, https).\n"
+    "Several files play one after the other: > and < move between them. A path\n"
+    "with blanks may also be given unquoted, as several arguments.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// The program's own options, when the whole command line is one of them;
+// nothing when the command line is for the player.
+std::optional<int> answerOption(int argc, char** argv)
+{
+    if (argc != 2)
+        return std::nullopt;
+    const std::string_view argument = argv[1];
+    if (argument == "--help")
+        std::cout << kUsage;
+    else if (argument == "--version")
+        std::cout << "Tarnview " TARNVIEW_VERSION "\n";
+    else
+        return std::nullopt;
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const auto status = answerOption(argc, argv))
+        return *status;
     // Qt sees only the program's name: a file named like one of Qt's own
     // options ("-style") must reach the player as a file.
     SetCommandLine(argc, argv);

@@ -9,7 +9,6 @@
 #include "ui/TTimer.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 using tarnview::media::DeinterlaceMode;
@@ -27,7 +26,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 11> kTypedShortcuts{{
+constexpr TypedShortcut kTypedShortcuts[] = {
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -39,7 +38,9 @@ constexpr std::array<TypedShortcut, 11> kTypedShortcuts{{
     {'*', PlayerAction::VolumeUp},
     {'m', PlayerAction::ToggleMute},
     {'f', PlayerAction::ToggleFullScreen},
-}};
+    {'>', PlayerAction::NextFile},
+    {'<', PlayerAction::PreviousFile},
+};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
 
@@ -178,6 +179,10 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return m_form.Open1Click(sender);
     case PlayerAction::CloseWindow:
         return m_form.Close1Click(sender);
+    case PlayerAction::NextFile:
+        return m_form.OpenNeighbour(1);
+    case PlayerAction::PreviousFile:
+        return m_form.OpenNeighbour(-1);
     }
 }
 

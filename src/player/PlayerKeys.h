@@ -28,6 +28,8 @@ enum class PlayerAction {
     LeaveFullScreen,
     OpenFile,
     CloseWindow,
+    NextFile,
+    PreviousFile,
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -75,6 +77,9 @@ public:
     void SetVolume(int percent);
     // OnBuffering of the media player.
     void BufferingChanged(TObject* Sender, int Percent);
+
+    // Shows a passing text over the picture, or beside the menus without one.
+    void ShowText(const std::string& text) { show(text); }
 
     // The text showing now, empty when none is.
     std::string ShownText() const { return m_text.Text(); }

@@ -5,10 +5,12 @@
 #include "media/device/WebAddress.h"
 #include "player/FitPicture.h"
 #include "player/FullPanel.h"
+#include "player/NeighbourFile.h"
 #include "player/PlayerKeys.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
 #include "rtl/FileNames.h"
+#include "rtl/MediaFileTypes.h"
 #include "rtl/Text.h"
 #include "ui/TApplication.h"
 #include "ui/TLabel.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 
 TRect WorkArea;
 int VideoWidth = 0;
@@ -47,8 +50,8 @@ constexpr int kCommandLineSoundClientHeight = 63;
 constexpr int kDoubleSizeLeastWidth = 270;
 constexpr int kDoubleSizeExtraHeight = 72;
 
-const char* const kOpenFilter =
-    "Movies|*.avi; *.mpeg; *.mpg; *.mov|Sounds|*.wav; *.mp3; *.mid; *.midi|All files|*.*";
+const std::string kOpenFilter = "Movies|" + MediaPatterns(MediaKind::Movie) + "|Sounds|" +
+                                MediaPatterns(MediaKind::Sound) + "|All files|*.*";
 
 TMenuItem* addItem(TComponent* owner, TMenuItem* parent, const char* caption,
                    TNotifyEvent onClick = {})
@@ -127,8 +130,23 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner), Keys(std::make_unique<PlayerKeys>
         // whole again once joined with single blanks.
         const std::string path = Trim(joined);
         Application->SetTitle(MediaName(path));
-        if (FileExists(path) || tarnview::media::isWebAddress(path))
+        if (FileExists(path) || tarnview::media::isWebAddress(path)) {
             PlayFile(path);
+            return;
+        }
+        // Several files named at once (a file manager's selection) play one
+        // after the other, with the next-file keys.
+        for (int i = 1; i <= ParamCount(); ++i)
+            m_commandLineFiles.push_back(ParamStr(i));
+        if (ParamCount() > 1 && std::ranges::all_of(m_commandLineFiles, [](const auto& file) {
+                return FileExists(file) && IsMediaFileName(file);
+            })) {
+            Application->SetTitle(MediaName(m_commandLineFiles.front()));
+            PlayFile(m_commandLineFiles.front());
+            return;
+        }
+        m_commandLineFiles.clear();
+        std::cerr << "tarnview: " << path << ": no such file\n";
     }
 }
 
@@ -266,6 +284,7 @@ bool TForm1::ShowsVideo() const
 
 void TForm1::PlayFile(const std::string& path)
 {
+    opening(path);
     const std::string name = MediaName(path);
     // A web address has no short form: it goes to the device as it is.
     const std::string shortPath =
@@ -282,8 +301,7 @@ void TForm1::PlayFile(const std::string& path)
         SetBorderStyle(bsSizeable);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut =
-            VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
+        const TRect laidOut = VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -305,6 +323,7 @@ void TForm1::PlayFile(const std::string& path)
     MediaPlayer1->Play();
     Timer1->SetEnabled(true);
     LayoutWindow();
+    opened();
 }
 
 void TForm1::Open1Click(TObject*)
@@ -317,6 +336,8 @@ void TForm1::Open1Click(TObject*)
 
 void TForm1::OpenChosenFile(const std::string& chosen)
 {
+    leavePlace();
+    opening(chosen);
     MediaPlayer1->Close();
     SetBorderStyle(bsSizeable);
     MediaPlayer1->SetDisplay(nullptr);
@@ -338,9 +359,9 @@ void TForm1::OpenChosenFile(const std::string& chosen)
         MediaPlayer1->SetFrames(1);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut = VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
-                                                  natural.Bottom < 0 ? 0 : natural.Bottom,
-                                                  Panel2->Height());
+        const TRect laidOut =
+            VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
+                                natural.Bottom < 0 ? 0 : natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -359,6 +380,66 @@ void TForm1::OpenChosenFile(const std::string& chosen)
     MediaPlayer1->Play();
     Timer1->SetEnabled(true);
     LayoutWindow();
+    opened();
+}
+
+// Before every open: the file's neighbours, for the desktop's media
+// controls, are its own even when it fails to open, as > goes past it.
+void TForm1::opening(const std::string& path)
+{
+    m_openPath = path;
+    m_openFile.reset();
+    m_resumedText.clear();
+    m_neighbours = {NeighbourFile(path, -1, m_commandLineFiles),
+                    NeighbourFile(path, 1, m_commandLineFiles)};
+}
+
+// After every open that succeeded: the file goes on where it was left.
+void TForm1::opened()
+{
+    if (!tarnview::media::isWebAddress(m_openPath))
+        m_openFile = FileIdentity::Of(m_openPath);
+    if (!m_openFile)
+        return;
+    if (const auto place = m_places.Place(*m_openFile, MediaPlayer1->Length())) {
+        MediaPlayer1->SetPosition(*place);
+        MediaPlayer1->Play();
+        m_resumedText = ResumedText(*place);
+        Keys->ShowText(m_resumedText);
+    }
+}
+
+void TForm1::leavePlace()
+{
+    if (m_openFile && MediaPlayer1->Mode() != mpNotReady)
+        m_places.Leave(*m_openFile, MediaPlayer1->Position(), MediaPlayer1->Length());
+}
+
+bool TForm1::HasNeighbour(int direction) const
+{
+    return m_neighbours[direction > 0 ? 1 : 0].has_value();
+}
+
+void TForm1::OpenNeighbour(int direction)
+{
+    if (m_openPath.empty())
+        return;
+    // Asked afresh: files may have come or gone since the open.
+    const auto neighbour = NeighbourFile(m_openPath, direction, m_commandLineFiles);
+    if (!neighbour) {
+        const bool inList =
+            std::ranges::find(m_commandLineFiles, m_openPath) != m_commandLineFiles.end();
+        Keys->ShowText(std::string(direction > 0 ? "Last" : "First") + " file in the " +
+                       (inList ? "list" : "folder"));
+        return;
+    }
+    // Episode after episode stays in full screen.
+    const bool fullScreen = Form2->Visible();
+    OpenFromDesktop(*neighbour);
+    if (fullScreen)
+        Fullscreen1Click(nullptr);
+    Keys->ShowText(m_resumedText.empty() ? MediaName(*neighbour)
+                                         : MediaName(*neighbour) + "\n" + m_resumedText);
 }
 
 void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files)
@@ -558,6 +639,7 @@ void TForm1::FormClose(TObject*, TCloseAction&)
     registry.WriteString("Open Dir", OpenDir);
     StoreSound(registry, *MediaPlayer1);
     registry.CloseKey();
+    leavePlace();
 }
 
 void TForm1::Close1Click(TObject*)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "media/MediaPlayerTypes.h"
+#include "player/FileIdentity.h"
+#include "player/ResumePlaces.h"
 #include "rtl/Types.h"
 #include "ui/TForm.h"
 
@@ -118,6 +120,12 @@ public:
     // Whether the media is laid out as video rather than as the sound bar.
     bool ShowsVideo() const;
 
+    // The next (direction 1) or previous (-1) file: of the files named on the
+    // command line when the open one is one of them, else of its folder.
+    void OpenNeighbour(int direction);
+    // Whether there was one when the open file was opened.
+    bool HasNeighbour(int direction) const;
+
 private:
     void BuildLayout();
     void PlayFile(const std::string& path);
@@ -128,6 +136,16 @@ private:
     void OpenChosenFile(const std::string& chosen);
     void CollapseScreenPanel();
     void FitVideoToScreenPanel();
+    void leavePlace();
+    void opening(const std::string& path);
+    void opened();
+
+    std::string m_openPath;                 // as the file was asked for
+    std::optional<FileIdentity> m_openFile; // the local file open now
+    std::vector<std::string> m_commandLineFiles;
+    std::array<std::optional<std::string>, 2> m_neighbours; // previous, next
+    std::string m_resumedText;                              // what the last open said of its place
+    ResumePlaces m_places;
 };
 
 extern TForm1* Form1;

@@ -102,6 +102,20 @@ void TRegistry::WriteNumber(const std::string& name, std::uint32_t value)
     writeValue(name, HiveValue{ValueType::Number, {}, value});
 }
 
+std::vector<std::string> TRegistry::GetKeyNames() const
+{
+    std::vector<std::string> names;
+    if (!m_openKey)
+        return names;
+    const auto current = hive().read();
+    const HiveKey* key = current ? current->findKey(*m_openKey) : nullptr;
+    if (key) {
+        for (const HiveKey& subkey : key->subkeys())
+            names.push_back(subkey.name());
+    }
+    return names;
+}
+
 bool TRegistry::DeleteKey(const std::string& name)
 {
     const auto key = resolve(name);

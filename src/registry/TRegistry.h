@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class HiveFile;
 
@@ -58,6 +59,10 @@ public:
     std::optional<std::uint32_t> ReadNumber(const std::string& name) const;
     // Sets a number value in the open key, as WriteString sets a string.
     void WriteNumber(const std::string& name, std::uint32_t value);
+
+    // The names of the open key's subkeys, in the order they were created;
+    // none when no key is open or the hive cannot be read.
+    std::vector<std::string> GetKeyNames() const;
 
     // Deletes the named key below the open key (or the root) with everything
     // below it; false when there is no such key or the hive cannot be written.

@@ -3,6 +3,7 @@
 #include "rtl/AtomicFile.h"
 #include "rtl/Exception.h"
 #include "rtl/FileDescriptor.h"
+#include "rtl/MediaFileTypes.h"
 #include "rtl/XdgFolders.h"
 #include "shell/DesktopEntry.h"
 #include "shell/MimeApps.h"
@@ -93,7 +94,9 @@ std::vector<std::string> DesktopAssociations::MimeTypesFor(const std::string& ex
 void DesktopAssociations::Apply(const std::vector<ExtensionAssociation>& associations,
                                 const fs::path& program)
 {
-    std::vector<std::string> allTypes;
+    // The entry tells what the player can open, ticked or not, as the
+    // installed one does: it takes that one's place for this user.
+    std::vector<std::string> allTypes = MediaMimeTypes();
     std::vector<std::pair<std::string, bool>> choices; // MIME type, associated
     for (const ExtensionAssociation& association : associations) {
         for (const std::string& type : MimeTypesFor(association.extension)) {

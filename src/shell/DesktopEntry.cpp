@@ -78,7 +78,7 @@ std::string DesktopEntry::Text(const std::filesystem::path& program,
            "Comment=Play a video or sound file\n"
            "Exec=" +
            ExecArgument(program.string()) +
-           " %f\n"
+           " %F\n"
            "TryExec=" +
            escapedValue(program.string()) +
            "\n"

@@ -81,6 +81,16 @@ bool MprisPlayerAdaptor::hasMedia() const
     return m_control.hasMedia();
 }
 
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_control.canGoNext();
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return m_control.canGoPrevious();
+}
+
 double MprisPlayerAdaptor::rate() const
 {
     return m_control.rate();
@@ -178,6 +188,19 @@ void MprisPlayerAdaptor::PlayPause(const QDBusMessage& call)
 void MprisPlayerAdaptor::Stop(const QDBusMessage& call)
 {
     command(call, [this] { m_control.stop(); });
+}
+
+// Without a next file the call does nothing, as the interface asks.
+void MprisPlayerAdaptor::Next(const QDBusMessage& call)
+{
+    if (m_control.canGoNext())
+        command(call, [this] { m_control.next(); });
+}
+
+void MprisPlayerAdaptor::Previous(const QDBusMessage& call)
+{
+    if (m_control.canGoPrevious())
+        command(call, [this] { m_control.previous(); });
 }
 
 void MprisPlayerAdaptor::Play(const QDBusMessage& call)

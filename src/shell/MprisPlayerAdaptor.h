@@ -16,8 +16,8 @@ class MprisPlayerControl;
 // org.mpris.MediaPlayer2.Player: the transport, the place, the open track and
 // the volume. Every command acts through the player's own handlers; a command
 // that makes no sense in the player's state does nothing, as the interface
-// asks. The player plays one file at a time, so there is no next or previous
-// track; the rate is the player's to choose (slow motion), never a client's.
+// asks. The next and previous tracks are the player's next and previous
+// files; the rate is the player's to choose (slow motion), never a client's.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -29,7 +29,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
-    Q_PROPERTY(bool CanGoPrevious READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
     Q_PROPERTY(bool CanPlay READ hasMedia)
     Q_PROPERTY(bool CanPause READ hasMedia)
     Q_PROPERTY(bool CanSeek READ hasMedia)
@@ -51,15 +51,16 @@ public:
     void setVolume(double volume);
     QVariantMap metadata() const;
     qlonglong position() const; // microseconds, as the interface counts
-    bool canGoNext() const { return false; }
+    bool canGoNext() const;
+    bool canGoPrevious() const;
     bool hasMedia() const;
     bool canControl() const { return true; }
 
     // The call's message comes last, for an error reply; it is not part of
     // the method's D-Bus signature.
 public slots:
-    void Next() {}
-    void Previous() {}
+    void Next(const QDBusMessage& call);
+    void Previous(const QDBusMessage& call);
     void Pause(const QDBusMessage& call);
     void PlayPause(const QDBusMessage& call);
     void Stop(const QDBusMessage& call);

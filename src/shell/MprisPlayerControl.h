@@ -48,6 +48,11 @@ public:
     // Moves to a place inside the media, as the user's seek bar would.
     virtual void seekTo(std::chrono::milliseconds position) = 0;
     virtual void openFile(const std::string& path) = 0;
+    // The next or previous file, where there is one.
+    virtual bool canGoNext() const = 0;
+    virtual bool canGoPrevious() const = 0;
+    virtual void next() = 0;
+    virtual void previous() = 0;
     virtual void raise() = 0;
     virtual void quit() = 0;
 };

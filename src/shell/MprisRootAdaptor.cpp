@@ -1,5 +1,6 @@
 #include "shell/MprisRootAdaptor.h"
 
+#include "rtl/MediaFileTypes.h"
 #include "shell/MprisPlayerControl.h"
 
 namespace tarnview::shell {
@@ -20,11 +21,10 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const
 // The types the desktop entry offers to open.
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
-    return {
-        QStringLiteral("video/x-msvideo"), QStringLiteral("video/mpeg"),
-        QStringLiteral("video/quicktime"), QStringLiteral("audio/x-wav"),
-        QStringLiteral("audio/mpeg"),      QStringLiteral("audio/midi"),
-    };
+    QStringList types;
+    for (const std::string& type : MediaMimeTypes())
+        types << QString::fromStdString(type);
+    return types;
 }
 
 void MprisRootAdaptor::Raise()

@@ -25,7 +25,8 @@ public:
     const QString& busName() const { return m_busName; }
 
     // Tells the bus what changed since the last look: PropertiesChanged for
-    // the status, the track, the rate, the volume and what can be done, Seeked for a jump in the
+    // the status, the track, the rate, the volume and what can be done
+    // (the next and previous files included), Seeked for a jump in the
     // position that playing does not explain (or, with `seeked`, for the
     // place a command moved to). The owner calls this often.
     void refresh(bool seeked = false);

@@ -51,6 +51,9 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {27, {}, 27, PlayerAction::LeaveFullScreen},
         {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
         {'Q', {ssCtrl}, 17, PlayerAction::CloseWindow},
+        {'.', {ssShift}, '>', PlayerAction::NextFile},
+        {',', {ssShift}, '<', PlayerAction::PreviousFile},
+        {'.', {ssCtrl, ssShift}, 0, std::nullopt},
         // The player's own space bar, the seek bar's keys, the menus' Alt keys.
         {32, {}, ' ', std::nullopt},
         {37, {}, 0, std::nullopt},

@@ -8,6 +8,7 @@
 #include "ui/TApplication.h"
 #include "ui/TLabel.h"
 #include "ui/TMenuItem.h"
+#include "ui/TOpenDialog.h"
 #include "ui/TPanel.h"
 #include "ui/TPopupMenu.h"
 #include "ui/TScreen.h"
@@ -44,9 +45,8 @@ TEST(FormatClock, MinutesAndSecondsNeitherCappedNorWrapped)
         std::uint32_t milliseconds;
         const char* text;
     } cases[] = {
-        {0, "00:00"},          {999, "00:00"},          {59'999, "00:59"},
-        {60'000, "01:00"},     {61'500, "01:01"},       {605'000, "10:05"},
-        {6'000'000, "100:00"}, {4'294'967'295u, "71582:47"},
+        {0, "00:00"},      {999, "00:00"},     {59'999, "00:59"},     {60'000, "01:00"},
+        {61'500, "01:01"}, {605'000, "10:05"}, {6'000'000, "100:00"}, {4'294'967'295u, "71582:47"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatClock(c.milliseconds), c.text) << c.milliseconds;
@@ -227,6 +227,24 @@ TEST_F(PlayerWindows, StartsWithTheDesignedTextsAndWiring)
 
     Form1->PopupMenu1->OnPopup(Form1->PopupMenu1);
     EXPECT_EQ(Form1->timeslice->Caption(), "00:00  |  00:00");
+
+    // File > Open's entries keep their names and order, and show the films
+    // and sounds users have today, not only the older kinds.
+    const auto entries = TOpenDialog::FilterEntries(Form1->OpenDialog1->Filter());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].description, "Movies");
+    EXPECT_EQ(entries[1].description, "Sounds");
+    EXPECT_EQ(entries[2].description, "All files");
+    const auto lists = [&](std::size_t entry, const std::vector<std::string>& patterns) {
+        for (const std::string& pattern : patterns)
+            EXPECT_NE(std::ranges::find(entries[entry].patterns, pattern),
+                      entries[entry].patterns.end())
+                << entries[entry].description << " " << pattern;
+    };
+    lists(0, {"*.avi", "*.mpeg", "*.mpg", "*.mov", "*.mkv", "*.mp4", "*.m4v", "*.webm", "*.ts",
+              "*.m2ts", "*.ogv", "*.wmv", "*.flv", "*.3gp"});
+    lists(1, {"*.wav", "*.mp3", "*.mid", "*.midi", "*.flac", "*.ogg", "*.opus", "*.m4a", "*.aac",
+              "*.wma"});
 }
 
 TEST_F(PlayerWindows, CommandLineThatNamesNoFileOnlyRetitles)

@@ -47,6 +47,9 @@ struct Delete {
     bool deletes;
 };
 struct Close {};
+struct KeyNames {
+    std::vector<std::string> names;
+};
 // The call raises a RegistryError with this message.
 struct ReadRaises {
     std::string name;
@@ -67,7 +70,7 @@ struct OtherDeletes {
 };
 
 using Step = std::variant<SetRoot, ExpectRoot, Open, Read, Write, ReadNumber, WriteNumber, Delete,
-                          Close, ReadRaises, WriteRaises, OtherWrites, OtherDeletes>;
+                          Close, KeyNames, ReadRaises, WriteRaises, OtherWrites, OtherDeletes>;
 
 struct ScriptCase {
     const char* title;
@@ -119,6 +122,11 @@ const ScriptCase kScripts[] = {
       Open{"", false, true}, Open{".AVI", true, true}, Delete{"shell", true},
       Open{"Shell", false, false}, Open{"Shell\\Open\\Command", false, false},
       Delete{"shell", false}, Write{"", "avifile"}, Read{"", "avifile"}}},
+    {"GetKeyNames lists the open key's subkeys in the order they were made",
+     {KeyNames{{}}, Open{"A", true, true}, KeyNames{{}}, Open{"Zeta", true, true}, Close{},
+      Open{"A\\alpha", true, true}, Open{"deep\\er", true, true}, Close{}, Open{"a", false, true},
+      KeyNames{{"Zeta", "alpha"}}, OtherDeletes{"A\\Zeta"}, KeyNames{{"alpha"}}, OtherDeletes{"A"},
+      KeyNames{{}}}},
     {"DeleteKey of nothing, or of the base key itself, deletes nothing",
      {Open{"A", true, true}, Delete{"", false}, Delete{"Missing", false}, Close{},
       Open{"A", false, true}}},
@@ -184,6 +192,8 @@ std::string describe(const Step& step)
                 return "ReadNumber(\"" + s.name + "\")";
             else if constexpr (std::is_same_v<T, WriteNumber>)
                 return "WriteNumber(\"" + s.name + "\")";
+            else if constexpr (std::is_same_v<T, KeyNames>)
+                return "GetKeyNames()";
             else if constexpr (std::is_same_v<T, Delete>)
                 return "DeleteKey(\"" + s.name + "\")";
             else if constexpr (std::is_same_v<T, OtherWrites> || std::is_same_v<T, OtherDeletes>)
@@ -225,6 +235,8 @@ TEST_P(RegistryScript, GivesTheDocumentedResults)
                     EXPECT_EQ(registry.DeleteKey(s.name), s.deletes);
                 } else if constexpr (std::is_same_v<T, Close>) {
                     registry.CloseKey();
+                } else if constexpr (std::is_same_v<T, KeyNames>) {
+                    EXPECT_EQ(registry.GetKeyNames(), s.names);
                 } else if constexpr (std::is_same_v<T, ReadRaises>) {
                     try {
                         registry.ReadString(s.name);

@@ -1,4 +1,5 @@
 #include "rtl/Exception.h"
+#include "rtl/MediaFileTypes.h"
 #include "shell/DesktopAssociations.h"
 #include "shell/DesktopEntry.h"
 #include "shell/MimeApps.h"
@@ -203,13 +204,29 @@ TEST_F(DesktopFolders, TickedRowsOpenWithTarnviewAndClearedOnesGoBack)
     EXPECT_EQ(defaultFor("audio/mpeg"), "tarnview.desktop");
     EXPECT_NE(defaultFor("audio/x-wav"), "tarnview.desktop");
     const std::string entry = readText(home.dataHome() / "applications/tarnview.desktop");
-    EXPECT_NE(entry.find("\nExec=" + program.string() + " %f\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("video/x-msvideo;"), std::string::npos) << entry;
+    // Several files chosen together reach one player, as a list.
+    EXPECT_NE(entry.find("\nExec=" + program.string() + " %F\n"), std::string::npos) << entry;
+    // The user's entry stands in for the installed one: it still offers
+    // every type, not only the ticked rows'.
+    for (const char* type : {"video/x-msvideo;", "audio/x-wav;", "video/x-matroska;", "video/mp4;"})
+        EXPECT_NE(entry.find(type), std::string::npos) << type << " in " << entry;
 
     DesktopAssociations::Apply({{".AVI", false}, {".MP3", false}, {".WAV", false}}, program);
     EXPECT_NE(defaultFor("video/x-msvideo"), "tarnview.desktop");
     EXPECT_EQ(defaultFor("audio/mpeg"), "vlc.desktop");
     EXPECT_EQ(readText(mimeApps()), foreign);
+}
+
+// The installed entry is a file of its own: it must offer what the player
+// plays, so that a file manager offers Tarnview for a film in any of them.
+TEST(InstalledDesktopEntry, OffersEveryTypeThePlayerPlays)
+{
+    const std::string entry = readText(fs::path(TARNVIEW_PACKAGING) / "tarnview.desktop");
+    std::string expected = "\nMimeType=";
+    for (const std::string& type : MediaMimeTypes())
+        expected += type + ";";
+    EXPECT_NE(entry.find(expected + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=tarnview %F\n"), std::string::npos) << entry;
 }
 
 TEST_F(DesktopFolders, LinkedListIsReplacedWhereItLives)

@@ -61,6 +61,10 @@ public:
             throw Exception(openError);
         path = file;
     }
+    bool canGoNext() const override { return hasNext; }
+    bool canGoPrevious() const override { return hasPrevious; }
+    void next() override { commands.push_back("next"); }
+    void previous() override { commands.push_back("previous"); }
     void raise() override { commands.push_back("raise"); }
     void quit() override { commands.push_back("quit"); }
 
@@ -72,6 +76,8 @@ public:
     Tags fileTags;
     double speed = 1.0;
     double level = 1.0;
+    bool hasNext = false;
+    bool hasPrevious = false;
     std::vector<std::string> commands;
 };
 
@@ -320,8 +326,7 @@ TEST_F(MprisServiceTest, VolumeIsWritableAndRateAndVolumeChangesAreAnnounced)
 {
     const auto setVolume = [&](double volume) {
         return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                    {kPlayer, QStringLiteral("Volume"),
-                     QVariant::fromValue(QDBusVariant(volume))});
+                    {kPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(volume))});
     };
     EXPECT_NE(setVolume(0.5).type(), QDBusMessage::ErrorMessage);
     EXPECT_DOUBLE_EQ(property(QStringLiteral("Volume")).toDouble(), 0.5);
@@ -338,6 +343,49 @@ TEST_F(MprisServiceTest, VolumeIsWritableAndRateAndVolumeChangesAreAnnounced)
     EXPECT_DOUBLE_EQ(heard.changes[3].value("Rate").toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(property(QStringLiteral("Rate")).toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(property(QStringLiteral("MinimumRate")).toDouble(), 0.25);
+}
+
+TEST_F(MprisServiceTest, NextAndPreviousOnlyWhereThereIsAFileAndTheirChangesAreAnnounced)
+{
+    const struct {
+        bool hasNext;
+        bool hasPrevious;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {false, false, {}},
+        {true, false, {"next"}},
+        {false, true, {"previous"}},
+        {true, true, {"next", "previous"}},
+    };
+    for (const auto& c : cases) {
+        player.hasNext = c.hasNext;
+        player.hasPrevious = c.hasPrevious;
+        player.commands.clear();
+        EXPECT_EQ(property(QStringLiteral("CanGoNext")).toBool(), c.hasNext);
+        EXPECT_EQ(property(QStringLiteral("CanGoPrevious")).toBool(), c.hasPrevious);
+        call(kPlayer, QStringLiteral("Next"));
+        call(kPlayer, QStringLiteral("Previous"));
+        EXPECT_EQ(player.commands, c.commands) << c.hasNext << c.hasPrevious;
+    }
+    heard.changes.clear();
+    player.hasNext = false;
+    service->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
+    EXPECT_EQ(heard.changes[0].value("CanGoNext"), QVariant(false));
+    EXPECT_FALSE(heard.changes[0].contains("CanGoPrevious"));
+}
+
+TEST_F(MprisServiceTest, SupportedMimeTypesNameTheModernContainers)
+{
+    const QDBusMessage reply =
+        call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("SupportedMimeTypes")});
+    const QStringList types =
+        reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
+    for (const char* type :
+         {"video/x-msvideo", "audio/midi", "video/x-matroska", "video/mp4", "video/webm",
+          "video/mp2t", "audio/ogg", "audio/flac", "audio/x-opus+ogg", "audio/aac", "audio/mp4"})
+        EXPECT_TRUE(types.contains(QString::fromLatin1(type))) << type;
 }
 
 TEST_F(MprisServiceTest, SecondPlayerTakesAnInstanceName)
