@@ -90,17 +90,18 @@ class Tarnview:
     The menu bar's height, measured on a window at natural size (`calibrate`), gives the
     picture panel's size inside the window."""
 
-    def __init__(self, executable):
+    def __init__(self, executable, name="tarnview", env=None):
         self.executable = executable
-        self.name = "tarnview"
+        self.name = name
         self.menu_height = None
+        self.env = env or {}
 
     def calibrate(self, path, video_height, screen, warn):
         """An untimed run at natural size, which also finds the menu bar's height."""
         run = self._start(path, {})
         try:
             _, window = screen.first_picture(run.child, run.launched, PICTURE_TIMEOUT)
-            _, _, _, height, _ = _settled_geometry(screen, window)
+            _, _, _, height, _ = settled_geometry(screen, window)
             self.menu_height = height - video_height - CONTROL_BAR_HEIGHT
             close_through_window_manager(run.child, window, warn)
         except BenchError:
@@ -125,9 +126,21 @@ class Tarnview:
             run.home.cleanup()
         return Run(first, cpu, rss, shown, dropped, xcpu), panel
 
+    def start(self, path, screen):
+        """The player showing its first picture: (child, main window, settings folder),
+        for a caller that drives it; kill the child and clean up the folder after."""
+        run = self._start(path, {})
+        try:
+            _, window = screen.first_picture(run.child, run.launched, PICTURE_TIMEOUT)
+        except BenchError:
+            run.child.kill()
+            run.home.cleanup()
+            raise
+        return run.child, window, run.home
+
     def _start(self, path, extra_env):
         home = tempfile.TemporaryDirectory(prefix="compare-gui-")
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home.name, "config"))
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home.name, "config"), **self.env)
         for name, value in extra_env.items():
             env[name] = value if value is not None else os.path.join(home.name, name.lower())
         launched = time.perf_counter()
@@ -136,10 +149,14 @@ class Tarnview:
         return _Started(child, launched, env, home)
 
     def resize(self, child, window, size, screen):
-        """Brings the window showing a picture to `size` as a user does; returns the
-        picture panel's (width, height) once the window has settled."""
-        if size == "x2":
-            left, top, width, _, _ = _settled_geometry(screen, window)
+        """Brings the window showing a picture to `size` as a user does, or to a picture
+        panel of `size` = (width, height) as a user dragging its edges; returns the picture
+        panel's (width, height) once the window has settled."""
+        if isinstance(size, tuple):
+            _xdotool("windowsize", "--sync", str(window), str(size[0]),
+                     str(size[1] + self.menu_height + CONTROL_BAR_HEIGHT))
+        elif size == "x2":
+            left, top, width, _, _ = settled_geometry(screen, window)
             # The picture's context menu, then its access key.
             _xdotool("mousemove", str(left + width // 2), str(top + self.menu_height + 10),
                      "click", "3")
@@ -154,8 +171,16 @@ class Tarnview:
                               for w in _viewable(screen, child.proc.pid)), child,
                   "the picture did not go full screen")
             return screen.size
-        _, _, width, height, _ = _settled_geometry(screen, window)
+        _, _, width, height, _ = settled_geometry(screen, window)
         return width, height - self.menu_height - CONTROL_BAR_HEIGHT
+
+
+    def panel(self, window, screen):
+        """(left, top, width, height) on the screen of the picture panel: the client area
+        below the menu bar and above the control bar."""
+        left, top, width, height, _ = settled_geometry(screen, window)
+        return (left, top + self.menu_height, width,
+                height - self.menu_height - CONTROL_BAR_HEIGHT)
 
 
 @dataclass
@@ -196,7 +221,7 @@ def _wait(condition, child, message, timeout=10.0):
     raise child.failure(f"{child.name}: {message} within {timeout:g} s")
 
 
-def _settled_geometry(screen, window, timeout=10.0):
+def settled_geometry(screen, window, timeout=10.0):
     """The window's geometry once it has stayed the same for SETTLED_S: a window manager
     may carry out a new size and the move that goes with it one after the other."""
     deadline = time.monotonic() + timeout
@@ -244,10 +269,11 @@ def close_through_window_manager(child, window, warn):
 class Mpv:
     """mpv with one video output, asked for its own frame counts through its JSON IPC."""
 
-    def __init__(self, executable, output):
+    def __init__(self, executable, output, options=()):
         self.executable = executable
         self.output = output
-        self.name = f"mpv --vo={output}" if output else "mpv (default output)"
+        self.options = list(options)
+        self.name = f"mpv --vo={output}"
 
     def run(self, path, settle, seconds, xserver, screen, warn, size="natural", panel=None):
         """(Run, (width, height) of its window). Fitted and X 2 take the window size
@@ -255,8 +281,7 @@ class Mpv:
         ours, theirs = socket.socketpair()
         command = [self.executable, "--no-config", "--really-quiet", "--ao=null",
                    f"--input-ipc-client=fd://{theirs.fileno()}", path]
-        if self.output:
-            command.insert(2, f"--vo={self.output}")
+        command[2:2] = [f"--vo={self.output}", *self.options]
         if size == "full":
             command.insert(2, "--fs")
         elif size != "natural":
@@ -270,7 +295,7 @@ class Mpv:
         ipc = _Ipc(ours, child)
         try:
             first, window = screen.first_picture(child, launched, PICTURE_TIMEOUT)
-            _, _, width, height, _ = _settled_geometry(screen, window)
+            _, _, width, height, _ = settled_geometry(screen, window)
             cpu, xcpu, rss = measure(child, settle, seconds, xserver)
             counts = {name: ipc.get(name) for name in
                       ("estimated-frame-number", "frame-drop-count",
