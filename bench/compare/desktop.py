@@ -167,8 +167,8 @@ class Tarnview:
                   "the context menu stayed open")
         elif size == "full":
             _xdotool("windowactivate", "--sync", str(window), "key", "f")
-            _wait(lambda: any(screen.geometry(w)[2:4] == screen.size
-                              for w in _viewable(screen, child.proc.pid)), child,
+            _wait(lambda: any((screen.geometry(w) or ())[2:4] == screen.size
+                              for w in viewable_windows(screen, child.proc.pid)), child,
                   "the picture did not go full screen")
             return screen.size
         _, _, width, height, _ = settled_geometry(screen, window)
@@ -205,9 +205,10 @@ def _shown_windows(pid):
     return result.stdout.split()
 
 
-def _viewable(screen, pid):
-    return [window for window in screen.windows_of(pid)
-            if (screen.geometry(window) or (0, 0, 0, 0, False))[4]]
+def viewable_windows(screen, pid):
+    """The managed windows of `pid` that are mapped and visible, with their geometry."""
+    found = ((window, screen.geometry(window)) for window in screen.windows_of(pid))
+    return [window for window, geometry in found if geometry and geometry[4]]
 
 
 def _wait(condition, child, message, timeout=10.0):

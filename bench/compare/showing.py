@@ -105,8 +105,7 @@ class MpvShow:
         while time.perf_counter() - launched < desktop.PICTURE_TIMEOUT:
             if child.proc.poll() is not None:
                 raise child.failure(f"{child.name} ended before it showed a window")
-            shown = [window for window in screen.windows_of(child.proc.pid)
-                     if (screen.geometry(window) or (0, 0, 0, 0, False))[4]]
+            shown = desktop.viewable_windows(screen, child.proc.pid)
             if shown:
                 return shown[0]
             time.sleep(0.05)
