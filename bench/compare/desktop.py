@@ -77,30 +77,166 @@ def measure(child, settle, seconds, xserver):
     return end[0] - start[0], end[1] - start[1], peak_rss_mb(child.proc.pid)
 
 
+# Window sizes a user's picture takes: as the file opens (its natural size, or fitted into a
+# smaller screen's work area), after X 2 from the picture's context menu, and full screen.
+SIZES = ("natural", "fitted", "x2", "full")
+# The player's window holds a control bar of this height below its picture panel.
+CONTROL_BAR_HEIGHT = 44
+SETTLED_S = 0.5
+
+
 class Tarnview:
-    """The whole player, opening the file from its command line, which plays it at once."""
+    """The whole player, opening the file from its command line, which plays it at once.
+    The menu bar's height, measured on a window at natural size (`calibrate`), gives the
+    picture panel's size inside the window."""
 
-    def __init__(self, executable):
+    def __init__(self, executable, name="tarnview", env=None):
         self.executable = executable
-        self.name = "tarnview"
+        self.name = name
+        self.menu_height = None
+        self.env = env or {}
 
-    def run(self, path, settle, seconds, xserver, screen, warn):
-        with tempfile.TemporaryDirectory(prefix="compare-gui-") as home:
-            stats = os.path.join(home, "frames")
-            env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       TARNVIEW_FRAME_STATS=stats)
-            launched = time.perf_counter()
-            child = Child(self.name, [self.executable, path], env=env,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-            try:
-                first, window = screen.first_picture(child, launched, PICTURE_TIMEOUT)
-                cpu, xcpu, rss = measure(child, settle, seconds, xserver)
-                close_through_window_manager(child, window, warn)
-            except BenchError:
-                child.kill()
-                raise
-            shown, dropped = read_frame_counts(stats)
-        return Run(first, cpu, rss, shown, dropped, xcpu)
+    def calibrate(self, path, video_height, screen, warn):
+        """An untimed run at natural size, which also finds the menu bar's height."""
+        run = self._start(path, {})
+        try:
+            _, window = screen.first_picture(run.child, run.launched, PICTURE_TIMEOUT)
+            _, _, _, height, _ = settled_geometry(screen, window)
+            self.menu_height = height - video_height - CONTROL_BAR_HEIGHT
+            close_through_window_manager(run.child, window, warn)
+        except BenchError:
+            run.child.kill()
+            raise
+        finally:
+            run.home.cleanup()
+
+    def run(self, path, settle, seconds, xserver, screen, warn, size="natural"):
+        """(Run, (width, height) of the picture panel while measured)."""
+        run = self._start(path, {"TARNVIEW_FRAME_STATS": None})
+        try:
+            first, window = screen.first_picture(run.child, run.launched, PICTURE_TIMEOUT)
+            panel = self.resize(run.child, window, size, screen)
+            cpu, xcpu, rss = measure(run.child, settle, seconds, xserver)
+            close_through_window_manager(run.child, window, warn)
+            shown, dropped = read_frame_counts(run.env["TARNVIEW_FRAME_STATS"])
+        except BenchError:
+            run.child.kill()
+            raise
+        finally:
+            run.home.cleanup()
+        return Run(first, cpu, rss, shown, dropped, xcpu), panel
+
+    def start(self, path, screen):
+        """The player showing its first picture: (child, main window, settings folder),
+        for a caller that drives it; kill the child and clean up the folder after."""
+        run = self._start(path, {})
+        try:
+            _, window = screen.first_picture(run.child, run.launched, PICTURE_TIMEOUT)
+        except BenchError:
+            run.child.kill()
+            run.home.cleanup()
+            raise
+        return run.child, window, run.home
+
+    def _start(self, path, extra_env):
+        home = tempfile.TemporaryDirectory(prefix="compare-gui-")
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home.name, "config"), **self.env)
+        for name, value in extra_env.items():
+            env[name] = value if value is not None else os.path.join(home.name, name.lower())
+        launched = time.perf_counter()
+        child = Child(self.name, [self.executable, path], env=env, stdin=subprocess.DEVNULL,
+                      stdout=subprocess.DEVNULL)
+        return _Started(child, launched, env, home)
+
+    def resize(self, child, window, size, screen):
+        """Brings the window showing a picture to `size` as a user does, or to a picture
+        panel of `size` = (width, height) as a user dragging its edges; returns the picture
+        panel's (width, height) once the window has settled."""
+        if isinstance(size, tuple):
+            _xdotool("windowsize", "--sync", str(window), str(size[0]),
+                     str(size[1] + self.menu_height + CONTROL_BAR_HEIGHT))
+        elif size == "x2":
+            left, top, width, _, _ = settled_geometry(screen, window)
+            # The picture's context menu, then its access key.
+            _xdotool("mousemove", str(left + width // 2), str(top + self.menu_height + 10),
+                     "click", "3")
+            _wait(lambda: len(_shown_windows(child.proc.pid)) >= 2, child,
+                  "no context menu on the picture")
+            _xdotool("key", "2")
+            _wait(lambda: len(_shown_windows(child.proc.pid)) == 1, child,
+                  "the context menu stayed open")
+        elif size == "full":
+            _xdotool("windowactivate", "--sync", str(window), "key", "f")
+            _wait(lambda: any((screen.geometry(w) or ())[2:4] == screen.size
+                              for w in viewable_windows(screen, child.proc.pid)), child,
+                  "the picture did not go full screen")
+            return screen.size
+        _, _, width, height, _ = settled_geometry(screen, window)
+        return width, height - self.menu_height - CONTROL_BAR_HEIGHT
+
+
+    def panel(self, window, screen):
+        """(left, top, width, height) on the screen of the picture panel: the client area
+        below the menu bar and above the control bar."""
+        left, top, width, height, _ = settled_geometry(screen, window)
+        return (left, top + self.menu_height, width,
+                height - self.menu_height - CONTROL_BAR_HEIGHT)
+
+
+@dataclass
+class _Started:
+    child: Child
+    launched: float
+    env: dict
+    home: tempfile.TemporaryDirectory
+
+
+def _xdotool(*arguments):
+    result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise BenchError(f"xdotool {' '.join(arguments)} failed: {result.stderr.strip()}")
+
+
+def _shown_windows(pid):
+    """Every window of `pid` on the screen, a popup menu (which no window manager
+    manages) included."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                            capture_output=True, text=True)
+    return result.stdout.split()
+
+
+def viewable_windows(screen, pid):
+    """The managed windows of `pid` that are mapped and visible, with their geometry."""
+    found = ((window, screen.geometry(window)) for window in screen.windows_of(pid))
+    return [window for window, geometry in found if geometry and geometry[4]]
+
+
+def _wait(condition, child, message, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if child.proc.poll() is not None:
+            raise child.failure(f"{child.name} ended: {message}")
+        if condition():
+            return
+        time.sleep(0.05)
+    raise child.failure(f"{child.name}: {message} within {timeout:g} s")
+
+
+def settled_geometry(screen, window, timeout=10.0):
+    """The window's geometry once it has stayed the same for SETTLED_S: a window manager
+    may carry out a new size and the move that goes with it one after the other."""
+    deadline = time.monotonic() + timeout
+    last, since = None, time.monotonic()
+    while time.monotonic() < deadline:
+        now = screen.geometry(window)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif now and time.monotonic() - since >= SETTLED_S:
+            return now
+        time.sleep(0.05)
+    if not last:
+        raise BenchError(f"window {window} went away")
+    return last
 
 
 def read_frame_counts(path):
@@ -134,17 +270,23 @@ def close_through_window_manager(child, window, warn):
 class Mpv:
     """mpv with one video output, asked for its own frame counts through its JSON IPC."""
 
-    def __init__(self, executable, output):
+    def __init__(self, executable, output, options=()):
         self.executable = executable
         self.output = output
-        self.name = f"mpv --vo={output}" if output else "mpv (default output)"
+        self.options = list(options)
+        self.name = f"mpv --vo={output}"
 
-    def run(self, path, settle, seconds, xserver, screen, warn):
+    def run(self, path, settle, seconds, xserver, screen, warn, size="natural", panel=None):
+        """(Run, (width, height) of its window). Fitted and X 2 take the window size
+        `panel` (the other player's picture panel) through --geometry; full uses --fs."""
         ours, theirs = socket.socketpair()
         command = [self.executable, "--no-config", "--really-quiet", "--ao=null",
                    f"--input-ipc-client=fd://{theirs.fileno()}", path]
-        if self.output:
-            command.insert(2, f"--vo={self.output}")
+        command[2:2] = [f"--vo={self.output}", *self.options]
+        if size == "full":
+            command.insert(2, "--fs")
+        elif size != "natural":
+            command.insert(2, f"--geometry={panel[0]}x{panel[1]}")
         launched = time.perf_counter()
         try:
             child = Child(self.name, command, stdin=subprocess.DEVNULL,
@@ -153,7 +295,8 @@ class Mpv:
             theirs.close()
         ipc = _Ipc(ours, child)
         try:
-            first, _ = screen.first_picture(child, launched, PICTURE_TIMEOUT)
+            first, window = screen.first_picture(child, launched, PICTURE_TIMEOUT)
+            _, _, width, height, _ = settled_geometry(screen, window)
             cpu, xcpu, rss = measure(child, settle, seconds, xserver)
             counts = {name: ipc.get(name) for name in
                       ("estimated-frame-number", "frame-drop-count",
@@ -168,7 +311,7 @@ class Mpv:
         dropped = int(counts["frame-drop-count"] or 0) + int(counts["decoder-frame-drop-count"] or 0)
         # mpv counts no frames shown; the frames it reached less those it dropped are.
         shown = int(counts["estimated-frame-number"] or 0) + 1 - dropped
-        return Run(first, cpu, rss, shown, dropped, xcpu)
+        return Run(first, cpu, rss, shown, dropped, xcpu), (width, height)
 
 
 class _Ipc:

@@ -119,12 +119,58 @@ class Screen:
         raise child.failure(f"{child.name} showed no picture within {timeout:g} s"
                             + ("" if window else " (nor a window)"))
 
+    @property
+    def size(self):
+        """(width, height) of the screen."""
+        return self._size
+
+    def windows_of(self, pid):
+        """The managed windows whose _NET_WM_PID is `pid`, viewable or not."""
+        return [window for window in self._property(self._root, self._clients, _XA_WINDOW)
+                if pid in self._property(window, self._pid, _XA_CARDINAL)]
+
     def _window_of(self, pid):
-        """The managed window whose _NET_WM_PID is `pid`, or None."""
-        for window in self._property(self._root, self._clients, _XA_WINDOW):
-            if pid in self._property(window, self._pid, _XA_CARDINAL):
-                return window
-        return None
+        """The first managed window whose _NET_WM_PID is `pid`, or None."""
+        windows = self.windows_of(pid)
+        return windows[0] if windows else None
+
+    def geometry(self, window):
+        """(left, top, width, height, viewable) of the window's client area on the screen,
+        or None when it is gone."""
+        attributes = _XWindowAttributes()
+        if not self._x.XGetWindowAttributes(self._display, window, ctypes.byref(attributes)):
+            return None
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        if not self._x.XTranslateCoordinates(self._display, window, self._root, 0, 0,
+                                             ctypes.byref(x), ctypes.byref(y),
+                                             ctypes.byref(child)):
+            return None
+        return (x.value, y.value, attributes.width, attributes.height,
+                attributes.map_state == _IS_VIEWABLE)
+
+    def grab(self, left, top, width, height):
+        """The screen's pixels in the rectangle as packed RGB bytes, row after row."""
+        image = self._x.XGetImage(self._display, self._root, left, top, width, height,
+                                  _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            raise BenchError(f"cannot read {width}x{height} at {left},{top} off the screen")
+        try:
+            contents = image.contents
+            if contents.bits_per_pixel != 32:
+                raise BenchError(f"the screen has {contents.bits_per_pixel} bits per pixel; "
+                                 "only 32 are read")
+            stride = contents.bytes_per_line
+            raw = ctypes.string_at(contents.data, stride * height)
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+        rgb = bytearray(width * height * 3)
+        for row in range(height):
+            line = raw[row * stride:row * stride + width * 4]
+            # Little-endian 24-bit TrueColor: blue, green, red, pad.
+            out = rgb[row * width * 3:(row + 1) * width * 3]
+            out[0::3], out[1::3], out[2::3] = line[2::4], line[1::4], line[0::4]
+            rgb[row * width * 3:(row + 1) * width * 3] = out
+        return bytes(rgb)
 
     def _property(self, window, atom, kind):
         kind_found, format_found = ctypes.c_ulong(), ctypes.c_int()
