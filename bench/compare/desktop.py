@@ -222,6 +222,12 @@ def _wait(condition, child, message, timeout=10.0):
     raise child.failure(f"{child.name}: {message} within {timeout:g} s")
 
 
+def wait_for_window(child, timeout=30.0):
+    """The id of the first visible window of the child's process."""
+    _wait(lambda: _shown_windows(child.proc.pid), child, "no window shown", timeout)
+    return _shown_windows(child.proc.pid)[0]
+
+
 def settled_geometry(screen, window, timeout=10.0):
     """The window's geometry once it has stayed the same for SETTLED_S: a window manager
     may carry out a new size and the move that goes with it one after the other."""
