@@ -82,8 +82,7 @@ std::string TrackText(const std::string& kind, int index, const std::vector<Medi
 {
     if (index < 0 || index >= static_cast<int>(tracks.size()))
         return kind + " off";
-    std::string text =
-        kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
+    std::string text = kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
     const MediaTrack& track = tracks[static_cast<std::size_t>(index)];
     const std::string& name = track.language.empty() ? track.title : track.language;
     return name.empty() ? text : text + ": " + name;
@@ -166,10 +165,14 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
 }
 
 PlayerKeys::PlayerKeys(TForm1& form)
-    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr))
+    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr)),
+      m_openingTimer(std::make_unique<TTimer>(nullptr))
 {
     m_bufferingTimer->SetEnabled(false);
     m_bufferingTimer->OnTimer = [this](TObject*) { showBuffering(); };
+    m_openingTimer->SetEnabled(false);
+    m_openingTimer->SetInterval(kBufferingRepeatMs);
+    m_openingTimer->OnTimer = [this](TObject*) { showOpening(); };
 }
 
 PlayerKeys::~PlayerKeys() = default;
@@ -190,6 +193,25 @@ void PlayerKeys::BufferingChanged(TObject*, int Percent)
     } else if (m_bufferingTimer->Interval() == kBufferingRepeatMs) {
         showBuffering(); // showing already: the new figure at once
     }
+}
+
+void PlayerKeys::OpeningChanged(bool waiting)
+{
+    m_openingTimer->SetEnabled(waiting);
+    if (waiting)
+        showOpening();
+    else if (m_text.Text() == kOpeningText)
+        m_text.Hide();
+}
+
+// No device is open while the open waits: the video panel shows the text
+// while the window has room for it from the media before.
+void PlayerKeys::showOpening()
+{
+    if (m_form.ScreenPanel->Height() > 0)
+        m_text.ShowOver(m_form.ScreenPanel, kOpeningText);
+    else
+        m_text.ShowInMenuBar(m_form.MainMenu1, kOpeningText);
 }
 
 void PlayerKeys::showBuffering()

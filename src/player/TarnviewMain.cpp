@@ -216,6 +216,7 @@ void TForm1::BuildLayout()
     MediaPlayer1->OnClick = std::bind_front(&TForm1::MediaPlayer1Click, this);
     MediaPlayer1->OnNotify = on(&TForm1::MediaPlayer1Notify);
     MediaPlayer1->OnBuffering = std::bind_front(&PlayerKeys::BufferingChanged, Keys.get());
+    MediaPlayer1->OnOpening = std::bind_front(&TForm1::MediaPlayer1Opening, this);
 
     OnClose = std::bind_front(&TForm1::FormClose, this);
     OnCreate = on(&TForm1::FormCreate);
@@ -282,8 +283,7 @@ void TForm1::PlayFile(const std::string& path)
         SetBorderStyle(bsSizeable);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut =
-            VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
+        const TRect laidOut = VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -309,6 +309,9 @@ void TForm1::PlayFile(const std::string& path)
 
 void TForm1::Open1Click(TObject*)
 {
+    // One open at a time: while one waits for a web server, others are ignored.
+    if (MediaPlayer1->Opening())
+        return;
     OpenDialog1->SetInitialDir(OpenDir);
     if (!OpenDialog1->Execute())
         return;
@@ -317,6 +320,8 @@ void TForm1::Open1Click(TObject*)
 
 void TForm1::OpenChosenFile(const std::string& chosen)
 {
+    if (MediaPlayer1->Opening())
+        return;
     MediaPlayer1->Close();
     SetBorderStyle(bsSizeable);
     MediaPlayer1->SetDisplay(nullptr);
@@ -338,9 +343,9 @@ void TForm1::OpenChosenFile(const std::string& chosen)
         MediaPlayer1->SetFrames(1);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut = VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
-                                                  natural.Bottom < 0 ? 0 : natural.Bottom,
-                                                  Panel2->Height());
+        const TRect laidOut =
+            VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
+                                natural.Bottom < 0 ? 0 : natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -370,6 +375,8 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files)
 // File > Open lays the new media out in this window, so full screen ends first.
 void TForm1::OpenFromDesktop(const std::string& path)
 {
+    if (MediaPlayer1->Opening())
+        return;
     Form2->SetVisible(false);
     OpenChosenFile(path);
 }
@@ -460,6 +467,15 @@ void TForm1::MediaPlayer1Notify(TObject*)
     if (const auto name = ModeName(MediaPlayer1->Mode()))
         Form1->SetCaption(*name);
     MediaPlayer1->SetNotify(true);
+}
+
+// While an open waits for a web server, the window says what it opens and
+// that it waits; then the caption is the media's name again.
+void TForm1::MediaPlayer1Opening(TObject*, bool Waiting)
+{
+    const std::string& opened = MediaPlayer1->FileName();
+    SetCaption(Waiting ? opened : MediaName(opened));
+    Keys->OpeningChanged(Waiting);
 }
 
 void TForm1::OsizeClick(TObject*)

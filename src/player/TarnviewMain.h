@@ -101,6 +101,7 @@ public:
     void Half1Click(TObject* Sender);
     void Timer2Timer(TObject* Sender);
     void MediaPlayer1Notify(TObject* Sender);
+    void MediaPlayer1Opening(TObject* Sender, bool Waiting);
     void Fullscreen1Click(TObject* Sender);
     void Close1Click(TObject* Sender);
     void pauseClick(TObject* Sender);

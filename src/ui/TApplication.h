@@ -44,7 +44,8 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated; }
 
-    // An exception that escaped an event handler: shown with ShowException.
+    // An exception that escaped an event handler: shown with ShowException,
+    // unless it is the quiet EAbort.
     void HandleException(const Exception& e);
     // The error box: ErrorBoxText of the message, captioned with the Title,
     // error icon, one OK button. While a box for a message is open, the same
