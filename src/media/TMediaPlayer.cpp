@@ -340,6 +340,8 @@ Result<std::unique_ptr<MediaDevice>> TMediaPlayer::openFromWeb(OpenDevice& open)
         ~EndWait()
         {
             control.m_waitingOpen = nullptr;
+            for (const TMPNotifyValues value : std::exchange(control.m_heldNotices, {}))
+                control.postNotice(value);
             if (control.OnOpening)
                 DispatchEvent([this] { control.OnOpening(&control, false); });
         }
@@ -486,9 +488,16 @@ void TMediaPlayer::refreshButtons()
     m_bar->setEnabledButtons(EnabledButtons());
 }
 
+// A notice that comes due while an open waits is held until the wait is over:
+// the handler that opens sees the notices of the commands it gave before the
+// open after it has returned, as when opening never waits.
 void TMediaPlayer::postNotice(TMPNotifyValues value)
 {
     m_notices.post([this, value] {
+        if (Opening()) {
+            m_heldNotices.push_back(value);
+            return;
+        }
         m_notifyValue = value;
         if (OnNotify)
             OnNotify(this);

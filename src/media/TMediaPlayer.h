@@ -191,7 +191,8 @@ private:
     bool m_muted = false;
     int m_bufferingPercent = 100;
     TRect m_displayRect;
-    QEventLoop* m_waitingOpen = nullptr; // the wait of an open from the web
+    QEventLoop* m_waitingOpen = nullptr;        // the wait of an open from the web
+    std::vector<TMPNotifyValues> m_heldNotices; // while it waits
     tarnview::media::GuiCallQueue m_notices;
 
     // The device sends its pictures here; the surface in Display shows them.
