@@ -1,6 +1,7 @@
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
+#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -44,9 +46,8 @@ TEST(FormatClock, MinutesAndSecondsNeitherCappedNorWrapped)
         std::uint32_t milliseconds;
         const char* text;
     } cases[] = {
-        {0, "00:00"},          {999, "00:00"},          {59'999, "00:59"},
-        {60'000, "01:00"},     {61'500, "01:01"},       {605'000, "10:05"},
-        {6'000'000, "100:00"}, {4'294'967'295u, "71582:47"},
+        {0, "00:00"},      {999, "00:00"},     {59'999, "00:59"},     {60'000, "01:00"},
+        {61'500, "01:01"}, {605'000, "10:05"}, {6'000'000, "100:00"}, {4'294'967'295u, "71582:47"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatClock(c.milliseconds), c.text) << c.milliseconds;
@@ -408,6 +409,75 @@ TEST_F(PlayerWindows, WebAddressesOpenFromTheCommandLineAndTheDesktop)
     EXPECT_EQ(Application->Title(), "a clip.mp4");
     EXPECT_EQ(CurrentExt, ".mp4");
     EXPECT_EQ(OpenDir, "/stored folder");
+}
+
+// A loopback server that takes connections and never says a word: the
+// kernel accepts them into the backlog of a socket nobody reads.
+class SilentServer {
+public:
+    SilentServer() : m_socket(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(where);
+        bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof(where));
+        listen(m_socket, 8);
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&where), &length);
+        m_port = ntohs(where.sin_port);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string address(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+TEST_F(PlayerWindows, WhileAWebOpenWaitsTheWindowLivesAndACloseEndsItAtOnce)
+{
+    storeOpenDir("/stored folder");
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    Form1->Keys->SetVolume(45);
+    const SilentServer server;
+    const std::string address = server.address("/films/a%20clip.mp4");
+    bool served = false;
+    std::chrono::steady_clock::time_point closedAt;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        EXPECT_TRUE(Form1->MediaPlayer1->Opening());
+        EXPECT_EQ(Form1->Caption(), address);
+        EXPECT_EQ(Form1->Keys->ShownText(), kOpeningText);
+        // One open at a time: others are ignored, and so is a key that
+        // would command the device that is not there yet.
+        EXPECT_NO_THROW(Form1->OpenFromDesktop(m_clips.tone().string()));
+        EXPECT_NO_THROW(Form1->Open1Click(nullptr)); // no file dialog either
+        char space = ' ';
+        DispatchEvent([&] { Form1->FormKeyPress(Form1, space); });
+        EXPECT_TRUE(Form1->MediaPlayer1->Opening());
+        EXPECT_EQ(Form1->openfile->Caption(), "a clip.mp4");
+        closedAt = std::chrono::steady_clock::now();
+        Form1->Close1Click(Form1->Close1); // as Ctrl+Q and MPRIS Quit do
+    });
+    EXPECT_THROW(Form1->OpenFromDesktop(address), EAbort);
+    const auto closing = std::chrono::steady_clock::now() - closedAt;
+    EXPECT_TRUE(served) << "nothing ran while the open waited";
+    EXPECT_LT(closing, std::chrono::milliseconds(500));
+    EXPECT_FALSE(Form1->MediaPlayer1->Opening());
+    EXPECT_EQ(Form1->Keys->ShownText(), "");
+    TRegistry registry;
+    registry.OpenKey("Software", false);
+    registry.OpenKey("Tarnview", false);
+    registry.OpenKey("Startup", false);
+    EXPECT_EQ(registry.ReadString("Open Dir"), "/stored folder");
+    EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
 }
 
 TEST_F(PlayerWindows, TypedNameThatNamesNoFileIsNamedInTheError)
