@@ -46,6 +46,10 @@ constexpr int kCommandLineSoundClientHeight = 63;
 // X 2 never makes the window narrower than this, and adds this to the height.
 constexpr int kDoubleSizeLeastWidth = 270;
 constexpr int kDoubleSizeExtraHeight = 72;
+// A start-up open that waits for a web server this long shows the window
+// before the media: an answer within it (or a refusal) shows no empty
+// window first.
+constexpr int kShowWhileOpeningMs = 300;
 
 const char* const kOpenFilter =
     "Movies|*.avi; *.mpeg; *.mpg; *.mov|Sounds|*.wav; *.mp3; *.mid; *.midi|All files|*.*";
@@ -111,8 +115,17 @@ std::string FormatClock(std::uint32_t milliseconds)
     return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
 }
 
-TForm1::TForm1(TObject* Owner) : TForm(Owner), Keys(std::make_unique<PlayerKeys>(*this))
+TForm1::TForm1(TObject* Owner)
+    : TForm(Owner), Keys(std::make_unique<PlayerKeys>(*this)),
+      m_showWhileOpening(std::make_unique<TTimer>(nullptr))
 {
+    m_showWhileOpening->SetEnabled(false);
+    m_showWhileOpening->SetInterval(kShowWhileOpeningMs);
+    m_showWhileOpening->OnTimer = [this](TObject*) {
+        m_showWhileOpening->SetEnabled(false);
+        Show();
+        Keys->OpeningChanged(true); // at once, now that it can be seen
+    };
     BuildLayout();
 
     WorkArea = Screen->WorkArea();
@@ -476,6 +489,7 @@ void TForm1::MediaPlayer1Opening(TObject*, bool Waiting)
     const std::string& opened = MediaPlayer1->FileName();
     SetCaption(Waiting ? opened : MediaName(opened));
     Keys->OpeningChanged(Waiting);
+    m_showWhileOpening->SetEnabled(Waiting && !Visible());
 }
 
 void TForm1::OsizeClick(TObject*)

@@ -129,6 +129,10 @@ private:
     void OpenChosenFile(const std::string& chosen);
     void CollapseScreenPanel();
     void FitVideoToScreenPanel();
+
+    // Shows the window made for the command line once its open has waited a
+    // moment for a web server, so that the wait can be seen and closed.
+    std::unique_ptr<TTimer> m_showWhileOpening;
 };
 
 extern TForm1* Form1;

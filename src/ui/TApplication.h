@@ -61,6 +61,9 @@ private:
 
     void formCreated(TForm* form);
 
+    // CreateForm's constructor call runs (see TForm::Close).
+    bool m_creatingForm = false;
+
     std::unique_ptr<QApplication> m_qt;
     std::string m_title;
     TForm* m_mainForm = nullptr;
@@ -79,12 +82,15 @@ template <class T> void TApplication::CreateForm(T*& reference)
 {
     void* memory = ::operator new(sizeof(T));
     reference = static_cast<T*>(memory);
+    m_creatingForm = true;
     try {
         reference = new (memory) T(this);
     } catch (...) {
+        m_creatingForm = false;
         reference = nullptr;
         ::operator delete(memory);
         throw;
     }
+    m_creatingForm = false;
     formCreated(reference);
 }

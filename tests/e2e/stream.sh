@@ -134,10 +134,14 @@ wait_for_exit 5
 ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
 grep -q "Volume.*45\|Volume.*2[dD]" "$hive" || fail "the volume was not stored: $(cat "$hive")"
 
-# Named on the command line: SIGTERM ends the start-up's wait at once.
+# Named on the command line: the window shows while the start-up waits, and
+# SIGTERM ends the wait at once.
 "$tarnview" "$base/silent/$clip" 2>"$work/stderr" &
 player=$!
 wait_until 20 silent_requests 2 || fail "the start-up did not ask the silent server"
+waiting=$(wait_for_windows 1) || fail "no window while the start-up waits"
+[[ "$(xdotool getwindowname "$waiting")" == "$base/silent/$clip" ]] ||
+    fail "the window waiting at start-up is captioned $(xdotool getwindowname "$waiting")"
 started=$(date +%s%N)
 kill -TERM "$player"
 closed_ms=$(ended_after "$started")

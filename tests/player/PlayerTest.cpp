@@ -480,6 +480,39 @@ TEST_F(PlayerWindows, WhileAWebOpenWaitsTheWindowLivesAndACloseEndsItAtOnce)
     EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
 }
 
+TEST_F(PlayerWindows, AStartUpThatWaitsForAWebServerShowsTheWindowAndItsCloseEndsTheRun)
+{
+    storeOpenDir("/stored folder");
+    {
+        TRegistry registry;
+        registry.OpenKey("Software", true);
+        registry.OpenKey("Tarnview", true);
+        registry.OpenKey("Startup", true);
+        registry.WriteNumber("Volume", 45);
+    }
+    const SilentServer server;
+    const std::string address = server.address("/films/a%20clip.mp4");
+    bool served = false;
+    QTimer::singleShot(600, [&] {
+        served = true;
+        ASSERT_NE(Form1, nullptr);
+        EXPECT_TRUE(Form1->Visible());
+        EXPECT_EQ(Form1->Caption(), address);
+        EXPECT_EQ(Form1->Keys->ShownText(), kOpeningText);
+        Form1->Widget()->close(); // what the window manager's close asks for
+    });
+    EXPECT_THROW(start({address}), EAbort);
+    EXPECT_TRUE(served) << "nothing ran while the open waited";
+    EXPECT_EQ(Form1, nullptr);
+    // Nothing was read yet, so nothing was stored over what was there.
+    TRegistry registry;
+    registry.OpenKey("Software", false);
+    registry.OpenKey("Tarnview", false);
+    registry.OpenKey("Startup", false);
+    EXPECT_EQ(registry.ReadString("Open Dir"), "/stored folder");
+    EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
+}
+
 TEST_F(PlayerWindows, TypedNameThatNamesNoFileIsNamedInTheError)
 {
     start({});
