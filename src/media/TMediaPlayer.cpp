@@ -84,10 +84,10 @@ void TMediaPlayer::Open()
     const NoticeRequest request = takeNotifyRequest();
     closeDevice();
     auto open = std::make_unique<OpenDevice>(*this);
-    auto device = isWebAddress(m_fileName)
-                      ? openFromWeb(*open)
-                      : m_factory.open(std::filesystem::path(m_fileName), *open);
-    if (!open->opener && isWebAddress(m_fileName)) {
+    const bool fromWeb = isWebAddress(m_fileName);
+    auto device =
+        fromWeb ? openFromWeb(*open) : m_factory.open(std::filesystem::path(m_fileName), *open);
+    if (fromWeb && !open->opener) { // broken off
         if (request.value_or(false))
             postNotice(nvAborted);
         throw EAbort();
