@@ -7,12 +7,14 @@
 # gone for good, a refused port and an unknown name give the error box; a
 # close while the server is silent ends the player at once; the remembered
 # folder stays as it was. MPRIS's OpenUri opens web addresses. While an open
-# waits for a server that never answers, the window lives (its caption is
-# the address, MPRIS answers) and a close or SIGTERM ends the player at once,
-# the settings stored.
-# Usage (under tests/with-xvfb.sh -w, which gives a session bus): stream.sh TARNVIEW
+# waits for a server that never answers or a name lookup that hangs, the
+# window lives (its caption is the address, MPRIS answers) and a close or
+# SIGTERM ends the player at once, the settings stored.
+# Usage (under tests/with-xvfb.sh -w, which gives a session bus):
+# stream.sh TARNVIEW BUILD_FOLDER (where libslow_name_lookup.so is)
 set -euo pipefail
 tarnview=$1
+slow_lookup=$2/libslow_name_lookup.so
 here=$(dirname "$0")
 source "$here/lib.sh"
 
@@ -163,6 +165,22 @@ for address in "http://127.0.0.1:$closed/a.mp4" "http://tarnview-test.invalid/a.
     wait_for_exit 15
     ((EXIT_CODE == 1)) || fail "exit code $EXIT_CODE for $address"
 done
+
+# A name whose lookup hangs, which nothing can break off: the window shows
+# the address meanwhile, and its close still ends the player at once.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" LD_PRELOAD="$slow_lookup" \
+    "$tarnview" "http://media.slow/$clip" 2>"$work/stderr" &
+player=$!
+waiting=$(wait_for_windows 1) || fail "no window while the name is looked up"
+[[ "$(xdotool getwindowname "$waiting")" == "http://media.slow/$clip" ]] ||
+    fail "the window waiting for the name is captioned $(xdotool getwindowname "$waiting")"
+started=$(date +%s%N)
+wm_close "$waiting"
+closed_ms=$(ended_after "$started")
+echo "close while the name is looked up, to the exit: $closed_ms ms"
+((closed_ms <= 500)) || fail "the player ended $closed_ms ms after the close"
+wait_for_exit 5
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after a close during the name lookup"
 
 # The server falls silent in the middle: a close ends the player at once.
 open_clip "$base/stall/$half/$clip?rate=$rate" 320
