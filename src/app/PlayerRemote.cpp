@@ -198,6 +198,8 @@ void PlayerRemote::reported(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (const EAbort&) {
+        // Quiet, as in the window: what the user broke off.
     } catch (const Exception& e) {
         QTimer::singleShot(0, [e] { Application->ShowException(e); });
         throw;

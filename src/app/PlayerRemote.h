@@ -41,6 +41,7 @@ private:
     bool slowMotion() const;
     static void pressButton(TMPBtnType button);
     // Runs a handler; its failure shows in the error box, as after a click,
-    // once the caller has had its answer, and passes on to the caller.
+    // once the caller has had its answer, and passes on to the caller; the
+    // quiet EAbort does neither.
     static void reported(const std::function<void()>& handler);
 };

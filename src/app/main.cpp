@@ -92,12 +92,13 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     // A logout, Ctrl+C or kill ends the player as a close of its window does:
     // the settings are stored, then the program ends. Before the main window
-    // exists (an error box of the start-up) the run just ends.
+    // is made (an error box of the start-up, the wait for a web server named
+    // on the command line) the run just ends: no setting has been read yet.
     const TerminationSignals terminationSignals([](int) {
         if (Application->Terminated())
             return;
-        if (Form1)
-            Form1->Close();
+        if (TForm* main = Application->MainForm())
+            main->Close();
         else
             Application->Terminate();
     });
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
             Application->MessageBox(notice, Application->Title(), MB_OK | MB_ICONWARNING);
         DesktopIntegration desktop;
         Application->Run();
+    } catch (const EAbort&) {
+        // The start-up's open was broken off by a request to end: no failure.
     } catch (const Exception& e) {
         Application->ShowException(e);
         status = EXIT_FAILURE;

@@ -57,18 +57,22 @@ DeviceFactory DeviceFactory::standard(DeviceOptions options)
         [options](const std::filesystem::path& path, DeviceListener& listener) {
             return openEngine(path, listener, options);
         },
-        true,
+        [options](const std::filesystem::path& address, DeviceListener& listener,
+                  OpenBreak breakOff) {
+            return openEngine(address, listener, options, std::move(breakOff));
+        },
     };
     return DeviceFactory({std::move(sequencer), std::move(engine)});
 }
 
 Result<std::unique_ptr<MediaDevice>> DeviceFactory::open(const std::filesystem::path& path,
-                                                         DeviceListener& listener) const
+                                                         DeviceListener& listener,
+                                                         OpenBreak breakOff) const
 {
     if (isWebAddress(path.string())) {
         for (const DeviceKind& kind : m_kinds) {
-            if (kind.playsWebAddresses)
-                return kind.open(path, listener);
+            if (kind.openWebAddress)
+                return kind.openWebAddress(path, listener, std::move(breakOff));
         }
         return MediaError{MediaErrorKind::UnknownFormat, path,
                           "no device plays media from a web server"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/device/MediaDevice.h"
+#include "media/device/OpenBreak.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -16,12 +17,15 @@ namespace tarnview::media {
 // kind of device looks at the first bytes of the file, and the first kind that
 // recognises them opens it; the extension plays no part. Media on a web server
 // (media/device/WebAddress.h) is not read here, since that may wait on the
-// network: the first kind that plays from web servers opens it.
+// network: the first kind that plays from web servers opens it, and gives up
+// soon once the OpenBreak given is set.
 class DeviceFactory {
 public:
     using Header = std::span<const std::byte>;
     using Opener = std::function<Result<std::unique_ptr<MediaDevice>>(
         const std::filesystem::path& path, DeviceListener& listener)>;
+    using WebOpener = std::function<Result<std::unique_ptr<MediaDevice>>(
+        const std::filesystem::path& address, DeviceListener& listener, OpenBreak breakOff)>;
 
     struct DeviceKind {
         std::string name;
@@ -29,7 +33,7 @@ public:
         // short or unreadable one (the opener then reports why).
         std::function<bool(Header header)> recognises;
         Opener open;
-        bool playsWebAddresses = false;
+        WebOpener openWebAddress = {}; // none for a kind that plays no web addresses
     };
 
     static constexpr std::size_t kHeaderBytes = 64;
@@ -42,7 +46,8 @@ public:
     static DeviceFactory standard(DeviceOptions options = {});
 
     Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
-                                              DeviceListener& listener) const;
+                                              DeviceListener& listener,
+                                              OpenBreak breakOff = {}) const;
 
 private:
     std::vector<DeviceKind> m_kinds;

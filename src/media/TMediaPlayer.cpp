@@ -1,12 +1,15 @@
 #include "media/TMediaPlayer.h"
 
 #include "media/MediaButtonBar.h"
+#include "media/OpenWorker.h"
 #include "media/Transport.h"
 #include "media/device/HeaderLimits.h"
+#include "media/device/WebAddress.h"
 #include "media/video/VideoSurface.h"
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +52,8 @@ struct TMediaPlayer::OpenDevice final : DeviceListener {
     }
 
     TMediaPlayer& control;
+    // For media from the web: the open, whose relay of the reports outlives the device.
+    std::unique_ptr<OpenWorker> opener;
     GuiCallQueue reports;
     std::unique_ptr<Transport> transport; // after the queue: the device goes first
 };
@@ -74,10 +79,19 @@ TMediaPlayer::~TMediaPlayer()
 
 void TMediaPlayer::Open()
 {
+    if (Opening())
+        throw EAbort();
     const NoticeRequest request = takeNotifyRequest();
     closeDevice();
     auto open = std::make_unique<OpenDevice>(*this);
-    auto device = m_factory.open(std::filesystem::path(m_fileName), *open);
+    const bool fromWeb = isWebAddress(m_fileName);
+    auto device =
+        fromWeb ? openFromWeb(*open) : m_factory.open(std::filesystem::path(m_fileName), *open);
+    if (fromWeb && !open->opener) { // broken off
+        if (request.value_or(false))
+            postNotice(nvAborted);
+        throw EAbort();
+    }
     if (const auto* error = std::get_if<MediaError>(&device)) {
         if (request.value_or(false))
             postNotice(nvFailure);
@@ -104,6 +118,8 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::Close()
 {
+    if (m_waitingOpen)
+        m_waitingOpen->quit(); // Open breaks the open off once its wait returns
     const NoticeRequest request = takeNotifyRequest();
     closeDevice();
     if (request.value_or(false))
@@ -315,8 +331,44 @@ void TMediaPlayer::Resized()
     m_bar->fitButtons(QSize(Width(), Height()));
 }
 
+// Waits in an event loop of its own, as a modal dialog does, until the open
+// is done, Close quits the wait or the application ends. Broken off, the
+// open is given up: its thread finishes alone and |open| has no opener.
+Result<std::unique_ptr<MediaDevice>> TMediaPlayer::openFromWeb(OpenDevice& open)
+{
+    QEventLoop wait;
+    open.opener = std::make_unique<OpenWorker>(m_factory, std::filesystem::path(m_fileName),
+                                               [wait = QPointer<QEventLoop>(&wait)] {
+                                                   if (wait)
+                                                       wait->quit();
+                                               });
+    m_waitingOpen = &wait;
+    struct EndWait {
+        TMediaPlayer& control;
+        ~EndWait()
+        {
+            control.m_waitingOpen = nullptr;
+            for (const TMPNotifyValues value : std::exchange(control.m_heldNotices, {}))
+                control.postNotice(value);
+            if (control.OnOpening)
+                DispatchEvent([this] { control.OnOpening(&control, false); });
+        }
+    } endWait{*this};
+    if (OnOpening)
+        DispatchEvent([this] { OnOpening(this, true); });
+    if (!(Application && Application->Terminated()) && !open.opener->finished())
+        wait.exec();
+    if (!open.opener->finished()) {
+        open.opener.reset();
+        return MediaError{MediaErrorKind::NetworkFailure, m_fileName, "opening was broken off"};
+    }
+    return open.opener->take(open);
+}
+
 Transport& TMediaPlayer::transport() const
 {
+    if (Opening())
+        throw EAbort(); // the device is on its way; see Open
     if (!m_open)
         throw Exception("No MCI device open");
     return *m_open->transport;
@@ -444,9 +496,16 @@ void TMediaPlayer::refreshButtons()
     m_bar->setEnabledButtons(EnabledButtons());
 }
 
+// A notice that comes due while an open waits is held until the wait is over:
+// the handler that opens sees the notices of the commands it gave before the
+// open after it has returned, as when opening never waits.
 void TMediaPlayer::postNotice(TMPNotifyValues value)
 {
     m_notices.post([this, value] {
+        if (Opening()) {
+            m_heldNotices.push_back(value);
+            return;
+        }
         m_notifyValue = value;
         if (OnNotify)
             OnNotify(this);

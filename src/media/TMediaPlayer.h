@@ -9,10 +9,14 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QEventLoop;
 
 namespace tarnview::media {
 class MediaButtonBar;
@@ -31,6 +35,15 @@ class Transport;
 // as OnNotify on the GUI thread after the command has returned, when the
 // command has completed, failed or been cut short by a later one;
 // NotifyValue tells which.
+//
+// A web address opens on a thread of its own while the event loop runs on
+// (repaints, timers, close requests), since a server may keep it waiting;
+// Open still returns only once the device is open, as for a file. Close, and
+// the end of the application, break such a wait off: Open then raises the
+// quiet EAbort. Meanwhile, one open at a time: a second Open, and every
+// command that needs the device, raise EAbort too.
+using TMPOpeningEvent = std::function<void(TObject* Sender, bool Waiting)>;
+
 class TMediaPlayer : public TWinControl {
 public:
     explicit TMediaPlayer(TWinControl* parent);
@@ -44,8 +57,11 @@ public:
     // Closes any open device, then opens FileName on the device its content
     // calls for; sets Frames to a tenth of Length. Raises the device's error.
     void Open();
-    // Closes the open device; nothing happens when none is open.
+    // Closes the open device, or breaks off an open that waits; nothing
+    // happens when neither is under way.
     void Close();
+    // Whether an open waits for a web server.
+    bool Opening() const { return m_waitingOpen != nullptr; }
     // Plays from the current place, from the start when that is the end.
     void Play();
     // Pauses while playing, resumes while paused, does nothing otherwise.
@@ -130,6 +146,9 @@ public:
     // refills. Runs on the GUI thread as the figure changes, and with 100
     // when the wait ends, the device closing included.
     TMPBufferingEvent OnBuffering;
+    // An open starts to wait for a web server (true), and the wait ends
+    // (false), the open done, failed or broken off.
+    TMPOpeningEvent OnOpening;
     // The figure OnBuffering gave last: 100 while playing does not wait.
     int BufferingPercent() const { return m_bufferingPercent; }
 
@@ -145,6 +164,8 @@ private:
     TMediaPlayer(TWinControl* parent, tarnview::media::MediaButtonBar* bar);
 
     tarnview::media::Transport& transport() const;
+    tarnview::media::Result<std::unique_ptr<tarnview::media::MediaDevice>>
+    openFromWeb(OpenDevice& open);
     std::optional<bool> takeNotifyRequest();
     bool videoOpen() const;
     void closeDevice();
@@ -177,6 +198,8 @@ private:
     tarnview::media::DeinterlaceMode m_deinterlace = tarnview::media::DeinterlaceMode::Auto;
     int m_bufferingPercent = 100;
     TRect m_displayRect;
+    QEventLoop* m_waitingOpen = nullptr;        // the wait of an open from the web
+    std::vector<TMPNotifyValues> m_heldNotices; // while it waits
     tarnview::media::GuiCallQueue m_notices;
 
     // The device sends its pictures here; the surface in Display shows them.

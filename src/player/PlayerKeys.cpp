@@ -187,10 +187,14 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
 }
 
 PlayerKeys::PlayerKeys(TForm1& form)
-    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr))
+    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr)),
+      m_openingTimer(std::make_unique<TTimer>(nullptr))
 {
     m_bufferingTimer->SetEnabled(false);
     m_bufferingTimer->OnTimer = [this](TObject*) { showBuffering(); };
+    m_openingTimer->SetEnabled(false);
+    m_openingTimer->SetInterval(kBufferingRepeatMs);
+    m_openingTimer->OnTimer = [this](TObject*) { showOpening(); };
 }
 
 PlayerKeys::~PlayerKeys() = default;
@@ -211,6 +215,25 @@ void PlayerKeys::BufferingChanged(TObject*, int Percent)
     } else if (m_bufferingTimer->Interval() == kBufferingRepeatMs) {
         showBuffering(); // showing already: the new figure at once
     }
+}
+
+void PlayerKeys::OpeningChanged(bool waiting)
+{
+    m_openingTimer->SetEnabled(waiting);
+    if (waiting)
+        showOpening();
+    else if (m_text.Text() == kOpeningText)
+        m_text.Hide();
+}
+
+// No device is open while the open waits: the video panel shows the text
+// while the window has room for it from the media before.
+void PlayerKeys::showOpening()
+{
+    if (m_form.ScreenPanel->Height() > 0)
+        m_text.ShowOver(m_form.ScreenPanel, kOpeningText);
+    else
+        m_text.ShowInMenuBar(m_form.MainMenu1, kOpeningText);
 }
 
 void PlayerKeys::showBuffering()

@@ -45,6 +45,8 @@ std::string TrackText(const std::string& kind, int index,
 std::string DeinterlaceText(tarnview::media::DeinterlaceMode mode);
 // "Buffering 45 %": how full the read-ahead is while playing waits for it.
 std::string BufferingText(int percent);
+// Shown while an open waits for a web server.
+inline constexpr const char* kOpeningText = "Opening\u2026";
 
 // Volume and mute live in the open key beside the remembered folder; a value
 // that is missing or damaged gives full volume, not muted.
@@ -77,6 +79,9 @@ public:
     void SetVolume(int percent);
     // OnBuffering of the media player.
     void BufferingChanged(TObject* Sender, int Percent);
+    // "Opening…" over the video panel (in the menu bar when the sound bar
+    // shows) for as long as an open waits for a web server.
+    void OpeningChanged(bool waiting);
 
     // Shows a passing text over the picture, or beside the menus without one.
     void ShowText(const std::string& text) { show(text); }
@@ -95,10 +100,12 @@ private:
     void showSubtitles();
     void show(const std::string& text);
     void showBuffering();
+    void showOpening();
 
     TForm1& m_form;
     TOnScreenText m_text;
     std::unique_ptr<TTimer> m_bufferingTimer;
+    std::unique_ptr<TTimer> m_openingTimer; // shows the text again before it would go
     int m_bufferingPercent = 100;
     int m_wheelRest = 0; // turns of less than a notch (touchpads) add up
 };

@@ -49,6 +49,10 @@ constexpr int kCommandLineSoundClientHeight = 63;
 // X 2 never makes the window narrower than this, and adds this to the height.
 constexpr int kDoubleSizeLeastWidth = 270;
 constexpr int kDoubleSizeExtraHeight = 72;
+// A start-up open that waits for a web server this long shows the window
+// before the media: an answer within it (or a refusal) shows no empty
+// window first.
+constexpr int kShowWhileOpeningMs = 300;
 
 const std::string kOpenFilter = "Movies|" + MediaPatterns(MediaKind::Movie) + "|Sounds|" +
                                 MediaPatterns(MediaKind::Sound) + "|All files|*.*";
@@ -114,8 +118,17 @@ std::string FormatClock(std::uint32_t milliseconds)
     return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
 }
 
-TForm1::TForm1(TObject* Owner) : TForm(Owner), Keys(std::make_unique<PlayerKeys>(*this))
+TForm1::TForm1(TObject* Owner)
+    : TForm(Owner), Keys(std::make_unique<PlayerKeys>(*this)),
+      m_showWhileOpening(std::make_unique<TTimer>(nullptr))
 {
+    m_showWhileOpening->SetEnabled(false);
+    m_showWhileOpening->SetInterval(kShowWhileOpeningMs);
+    m_showWhileOpening->OnTimer = [this](TObject*) {
+        m_showWhileOpening->SetEnabled(false);
+        Show();
+        Keys->OpeningChanged(true); // at once, now that it can be seen
+    };
     BuildLayout();
 
     WorkArea = Screen->WorkArea();
@@ -234,6 +247,7 @@ void TForm1::BuildLayout()
     MediaPlayer1->OnClick = std::bind_front(&TForm1::MediaPlayer1Click, this);
     MediaPlayer1->OnNotify = on(&TForm1::MediaPlayer1Notify);
     MediaPlayer1->OnBuffering = std::bind_front(&PlayerKeys::BufferingChanged, Keys.get());
+    MediaPlayer1->OnOpening = std::bind_front(&TForm1::MediaPlayer1Opening, this);
 
     OnClose = std::bind_front(&TForm1::FormClose, this);
     OnCreate = on(&TForm1::FormCreate);
@@ -328,6 +342,9 @@ void TForm1::PlayFile(const std::string& path)
 
 void TForm1::Open1Click(TObject*)
 {
+    // One open at a time: while one waits for a web server, others are ignored.
+    if (MediaPlayer1->Opening())
+        return;
     OpenDialog1->SetInitialDir(OpenDir);
     if (!OpenDialog1->Execute())
         return;
@@ -336,6 +353,8 @@ void TForm1::Open1Click(TObject*)
 
 void TForm1::OpenChosenFile(const std::string& chosen)
 {
+    if (MediaPlayer1->Opening())
+        return;
     leavePlace();
     opening(chosen);
     MediaPlayer1->Close();
@@ -451,6 +470,8 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files)
 // File > Open lays the new media out in this window, so full screen ends first.
 void TForm1::OpenFromDesktop(const std::string& path)
 {
+    if (MediaPlayer1->Opening())
+        return;
     Form2->SetVisible(false);
     OpenChosenFile(path);
 }
@@ -541,6 +562,16 @@ void TForm1::MediaPlayer1Notify(TObject*)
     if (const auto name = ModeName(MediaPlayer1->Mode()))
         Form1->SetCaption(*name);
     MediaPlayer1->SetNotify(true);
+}
+
+// While an open waits for a web server, the window says what it opens and
+// that it waits; then the caption is the media's name again.
+void TForm1::MediaPlayer1Opening(TObject*, bool Waiting)
+{
+    const std::string& opened = MediaPlayer1->FileName();
+    SetCaption(Waiting ? opened : MediaName(opened));
+    Keys->OpeningChanged(Waiting);
+    m_showWhileOpening->SetEnabled(Waiting && !Visible());
 }
 
 void TForm1::OsizeClick(TObject*)

@@ -103,6 +103,7 @@ public:
     void Half1Click(TObject* Sender);
     void Timer2Timer(TObject* Sender);
     void MediaPlayer1Notify(TObject* Sender);
+    void MediaPlayer1Opening(TObject* Sender, bool Waiting);
     void Fullscreen1Click(TObject* Sender);
     void Close1Click(TObject* Sender);
     void pauseClick(TObject* Sender);
@@ -146,6 +147,10 @@ private:
     std::array<std::optional<std::string>, 2> m_neighbours; // previous, next
     std::string m_resumedText;                              // what the last open said of its place
     ResumePlaces m_places;
+
+    // Shows the window made for the command line once its open has waited a
+    // moment for a web server, so that the wait can be seen and closed.
+    std::unique_ptr<TTimer> m_showWhileOpening;
 };
 
 extern TForm1* Form1;

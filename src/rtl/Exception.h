@@ -12,3 +12,10 @@ public:
 
     std::string Message() const { return what(); }
 };
+
+// The quiet exception: it ends the handler that raised it as any exception
+// does, but no error box shows it. Raised for what the user broke off.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};

@@ -112,6 +112,8 @@ void TApplication::Terminate()
 
 void TApplication::HandleException(const Exception& e)
 {
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
     ShowException(e);
 }
 

@@ -44,7 +44,8 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated; }
 
-    // An exception that escaped an event handler: shown with ShowException.
+    // An exception that escaped an event handler: shown with ShowException,
+    // unless it is the quiet EAbort.
     void HandleException(const Exception& e);
     // The error box: ErrorBoxText of the message, captioned with the Title,
     // error icon, one OK button. While a box for a message is open, the same
@@ -59,6 +60,9 @@ private:
     friend class TForm;
 
     void formCreated(TForm* form);
+
+    // CreateForm's constructor call runs (see TForm::Close).
+    bool m_creatingForm = false;
 
     std::unique_ptr<QApplication> m_qt;
     std::string m_title;
@@ -78,12 +82,15 @@ template <class T> void TApplication::CreateForm(T*& reference)
 {
     void* memory = ::operator new(sizeof(T));
     reference = static_cast<T*>(memory);
+    m_creatingForm = true;
     try {
         reference = new (memory) T(this);
     } catch (...) {
+        m_creatingForm = false;
         reference = nullptr;
         ::operator delete(memory);
         throw;
     }
+    m_creatingForm = false;
     formCreated(reference);
 }

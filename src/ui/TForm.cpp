@@ -41,10 +41,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return m_preview(watched, event);
-    }
+    bool eventFilter(QObject* watched, QEvent* event) override { return m_preview(watched, event); }
 
 private:
     std::function<bool(QObject*, QEvent*)> m_preview;
@@ -56,6 +53,8 @@ TForm::TForm(TObject* owner)
     : TWinControl(dynamic_cast<TComponent*>(owner), nullptr, new QWidget), m_window(Widget()),
       m_client(new QWidget(m_window))
 {
+    // The first form made while CreateForm runs is its own.
+    m_awaitsCreate = Application && std::exchange(Application->m_creatingForm, false);
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
     m_window->setAcceptDrops(true);
     m_client->setAutoFillBackground(true);
@@ -76,6 +75,7 @@ TForm::~TForm()
 
 void TForm::DoCreate()
 {
+    m_awaitsCreate = false;
     if (OnCreate)
         DispatchEvent([this] { OnCreate(this); });
 }
@@ -362,6 +362,13 @@ void TForm::Close()
 {
     if (m_modalLoop) {
         SetModalResult(mrCancel); // the modal showing runs OnClose as it ends
+        return;
+    }
+    if (m_awaitsCreate) {
+        if (Application && !Application->MainForm())
+            Application->Terminate();
+        else
+            Hide();
         return;
     }
     TCloseAction action = caHide;

@@ -74,7 +74,10 @@ public:
     // Runs OnClose with the action caHide. For the main form the application
     // then ends; otherwise the action is carried out. An exception from
     // OnClose goes to the application's error box and the close goes on.
-    // Closing a modal form ends its modal showing.
+    // Closing a modal form ends its modal showing. A form of CreateForm
+    // closed while its constructor still runs (it showed the form and waits)
+    // runs no OnClose, since OnCreate has not read what OnClose would store:
+    // the first form ends the application, any other hides.
     void Close();
     // Shows the form modally and returns its ModalResult once it has closed.
     // Timers and posted events keep running meanwhile. An exception from
@@ -141,6 +144,7 @@ private:
     bool m_mapped = false; // the window system reported the frame
     TRect m_frame;         // as reported, once m_mapped
     bool m_shownBefore = false;
+    bool m_awaitsCreate = false; // made by CreateForm, whose OnCreate has not run
     QEventLoop* m_modalLoop = nullptr;
     int m_modalResult = mrNone;
     std::unique_ptr<QObject> m_keyPreview; // watches the application's key presses

@@ -12,6 +12,8 @@
                                 went away for good
     /stall/OFFSET/NAME          every answer stops sending at byte OFFSET and
                                 keeps the connection open, silent
+    /silent/NAME                the request is read and never answered: the
+                                connection stays open, silent from the start
 
 Any of them takes "?rate=BYTES" to send at most that many bytes a second, as
 a network would, instead of filling the socket's buffers at once (which hold
@@ -62,6 +64,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             (r"^/drop/(?P<offset>\d+)/(?P<name>[^/]+)$", "drop"),
             (r"^/gone/(?P<offset>\d+)/(?P<name>[^/]+)$", "gone"),
             (r"^/stall/(?P<offset>\d+)/(?P<name>[^/]+)$", "stall"),
+            (r"^/silent/(?P<name>[^/]+)$", "silent"),
         ]
         for pattern, mode in patterns:
             match = re.match(pattern, path)
@@ -82,6 +85,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode is None or not os.path.isfile(file):
             self.send_error(404)
             return
+        if mode == "silent":
+            sys.stderr.write("stream-server: silent on %s\n" % self.path)
+            sys.stderr.flush()
+            while True:  # until the server is terminated
+                time.sleep(1)
         size = os.path.getsize(file)
         offset = int(parts.get("offset", size))
         start, end = 0, size - 1

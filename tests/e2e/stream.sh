@@ -6,10 +6,15 @@
 # the picture and goes once it goes on; a short drop is bridged; a server
 # gone for good, a refused port and an unknown name give the error box; a
 # close while the server is silent ends the player at once; the remembered
-# folder stays as it was. MPRIS's OpenUri opens web addresses.
-# Usage (under tests/with-xvfb.sh -w, which gives a session bus): stream.sh TARNVIEW
+# folder stays as it was. MPRIS's OpenUri opens web addresses. While an open
+# waits for a server that never answers or a name lookup that hangs, the
+# window lives (its caption is the address, MPRIS answers) and a close or
+# SIGTERM ends the player at once, the settings stored.
+# Usage (under tests/with-xvfb.sh -w, which gives a session bus):
+# stream.sh TARNVIEW BUILD_FOLDER (where libslow_name_lookup.so is)
 set -euo pipefail
 tarnview=$1
+slow_lookup=$2/libslow_name_lookup.so
 here=$(dirname "$0")
 source "$here/lib.sh"
 
@@ -68,6 +73,16 @@ quit_player() {
     wait_for_exit 15
     ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
 }
+# Waits until the server holds the Nth request for its silent address.
+silent_requests() { (($(grep -c "silent on" "$work/stderr-server") >= $1)); }
+# Milliseconds from STARTED (date +%s%N) until the player has ended.
+ended_after() {
+    while kill -0 "$player" 2>/dev/null && (($(date +%s%N) - $1 < 5000000000)); do
+        sleep 0.01
+    done
+    echo $((($(date +%s%N) - $1) / 1000000))
+}
+hive="$XDG_CONFIG_HOME/tarnview/current-user.hive"
 
 # Plays from the start, named by its address, with the server's length.
 open_clip "$base/files/$clip" 320
@@ -103,7 +118,40 @@ mpris open "$base/gone/$half/$clip?rate=$rate"
 wait_until 30 error_box >/dev/null || fail "no error box for a server gone for good"
 xdotool windowactivate --sync "$(error_box)" key Return
 wait_until 10 eval '[[ -z "$(error_box)" ]]' || fail "the error box stays"
-quit_player
+
+# A server that never answers: the window lives while the open waits, and
+# its close ends the player at once, the settings stored.
+mpris volume 0.45
+mpris open "$base/silent/$clip" &
+wait_until 10 silent_requests 1 || fail "the player did not ask the silent server"
+wait_until 5 eval '[[ "$(xdotool getwindowname "$main")" == "$base/silent/$clip" ]]' ||
+    fail "the caption is $(xdotool getwindowname "$main") while the open waits"
+[[ "$(mpris volume)" == 0.45* ]] || fail "MPRIS does not answer while the open waits"
+started=$(date +%s%N)
+wm_close "$main"
+closed_ms=$(ended_after "$started")
+echo "close while an open waits for a silent server, to the exit: $closed_ms ms"
+((closed_ms <= 500)) || fail "the player ended $closed_ms ms after the close"
+wait_for_exit 5
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
+grep -q "Volume.*45\|Volume.*2[dD]" "$hive" || fail "the volume was not stored: $(cat "$hive")"
+
+# Named on the command line: the window shows while the start-up waits, and
+# SIGTERM ends the wait at once.
+"$tarnview" "$base/silent/$clip" 2>"$work/stderr" &
+player=$!
+wait_until 20 silent_requests 2 || fail "the start-up did not ask the silent server"
+waiting=$(wait_for_windows 1) || fail "no window while the start-up waits"
+[[ "$(xdotool getwindowname "$waiting")" == "$base/silent/$clip" ]] ||
+    fail "the window waiting at start-up is captioned $(xdotool getwindowname "$waiting")"
+started=$(date +%s%N)
+kill -TERM "$player"
+closed_ms=$(ended_after "$started")
+echo "SIGTERM while the start-up waits for a silent server, to the exit: $closed_ms ms"
+((closed_ms <= 500)) || fail "the player ended $closed_ms ms after SIGTERM"
+wait_for_exit 5
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after SIGTERM during the start-up"
+grep -q "Volume.*45\|Volume.*2[dD]" "$hive" || fail "the stored volume was lost: $(cat "$hive")"
 
 # Refused and unknown: the error box at start, and the exit status says so.
 closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -118,8 +166,23 @@ for address in "http://127.0.0.1:$closed/a.mp4" "http://tarnview-test.invalid/a.
     ((EXIT_CODE == 1)) || fail "exit code $EXIT_CODE for $address"
 done
 
+# A name whose lookup hangs, which nothing can break off: the window shows
+# the address meanwhile, and its close still ends the player at once.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" LD_PRELOAD="$slow_lookup" \
+    "$tarnview" "http://media.slow/$clip" 2>"$work/stderr" &
+player=$!
+waiting=$(wait_for_windows 1) || fail "no window while the name is looked up"
+[[ "$(xdotool getwindowname "$waiting")" == "http://media.slow/$clip" ]] ||
+    fail "the window waiting for the name is captioned $(xdotool getwindowname "$waiting")"
+started=$(date +%s%N)
+wm_close "$waiting"
+closed_ms=$(ended_after "$started")
+echo "close while the name is looked up, to the exit: $closed_ms ms"
+((closed_ms <= 500)) || fail "the player ended $closed_ms ms after the close"
+wait_for_exit 5
+((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after a close during the name lookup"
+
 # The server falls silent in the middle: a close ends the player at once.
-hive="$XDG_CONFIG_HOME/tarnview/current-user.hive"
 open_clip "$base/stall/$half/$clip?rate=$rate" 320
 wait_until 20 text_shows || fail "no buffering text while the server is silent"
 started=$(date +%s%N)

@@ -113,7 +113,14 @@ TEST(DeviceFactoryTest, WebAddressesGoUnreadToTheKindThatPlaysThem)
                 opened.push_back(name + " " + path.string());
                 return MediaError{MediaErrorKind::NetworkFailure, path, "not served"};
             },
-            playsWeb,
+            playsWeb
+                ? DeviceFactory::WebOpener(
+                      [&opened, name](const std::filesystem::path& path, DeviceListener&,
+                                      OpenBreak) -> Result<std::unique_ptr<MediaDevice>> {
+                          opened.push_back(name + " " + path.string());
+                          return MediaError{MediaErrorKind::NetworkFailure, path, "not served"};
+                      })
+                : DeviceFactory::WebOpener{},
         };
     };
     NoListener listener;

@@ -2,10 +2,16 @@
 
 #include "rtl/Exception.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tarnview::media::test {
 namespace {
@@ -465,6 +471,140 @@ TEST_F(MediaPlayerTest, DeinterlacingReachesTheDeviceAndEveryFileOpensInAuto)
     open("video.avi");
     EXPECT_EQ(player->Deinterlace(), DeinterlaceMode::Auto);
     EXPECT_TRUE(device->calls.empty());
+}
+
+// A web server that answers when the test says so. Its opener waits for that
+// or, unless it pays the break no heed (as a name lookup does), for the open
+// to be broken off. Shared, since an open given up outlives the test's wait.
+struct WebServer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answers = false; // guarded by mutex
+
+    void answer()
+    {
+        const std::lock_guard lock(mutex);
+        answers = true;
+        changed.notify_all();
+    }
+    bool waitForAnswer(const OpenBreak& breakOff, bool heedsBreak)
+    {
+        std::unique_lock lock(mutex);
+        while (!answers && !(heedsBreak && breakOff.brokenOff()))
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+        return answers;
+    }
+};
+
+class MediaPlayerWebOpenTest : public MediaPlayerFixture {
+protected:
+    static constexpr const char* kAddress = "http://127.0.0.1:1/film.mkv";
+
+    MediaPlayerWebOpenTest()
+    {
+        player->OnOpening = [this](TObject*, bool waiting) { waits.push_back(waiting); };
+        player->OnBuffering = [this](TObject*, int percent) { buffering.push_back(percent); };
+    }
+
+    // Opens web addresses only; the device reports 40 % read ahead before the
+    // open returns, as a stream's first reading may.
+    void serveFrom(std::shared_ptr<WebServer> server, bool heedsBreak)
+    {
+        player->setDeviceFactory(DeviceFactory({{
+            "web",
+            [](DeviceFactory::Header) { return false; },
+            [](const std::filesystem::path& path,
+               DeviceListener&) -> Result<std::unique_ptr<MediaDevice>> {
+                return MediaError{MediaErrorKind::MissingFile, path, "no files here"};
+            },
+            [server, heedsBreak](const std::filesystem::path& address, DeviceListener& listener,
+                                 OpenBreak breakOff) -> Result<std::unique_ptr<MediaDevice>> {
+                if (!server->waitForAnswer(breakOff, heedsBreak))
+                    return MediaError{MediaErrorKind::NetworkFailure, address, "broken off"};
+                auto opened = std::make_unique<ScriptedDevice>(
+                    ScriptedMedia{.length = Milliseconds{7'000}, .video = {320, 240}}, listener);
+                listener.deviceBuffering(40);
+                return std::unique_ptr<MediaDevice>(std::move(opened));
+            },
+        }}));
+    }
+
+    // Runs |during| from the event loop once Open waits, then opens kAddress.
+    void openWhile(std::function<void()> during)
+    {
+        QTimer::singleShot(0, [this, during = std::move(during)] {
+            ranDuringOpen = true;
+            EXPECT_TRUE(player->Opening());
+            during();
+        });
+        open(kAddress);
+    }
+
+    std::vector<bool> waits;
+    std::vector<int> buffering;
+    bool ranDuringOpen = false;
+};
+
+TEST_F(MediaPlayerWebOpenTest, WaitsWithTheEventLoopRunningAndReturnsOpen)
+{
+    const auto server = std::make_shared<WebServer>();
+    serveFrom(server, true);
+    player->SetNotify(true);
+    openWhile([&] {
+        EXPECT_EQ(waits, std::vector<bool>{true});
+        // One open at a time, and no device to command until it is done:
+        // each is refused quietly, not as "No MCI device open".
+        EXPECT_THROW(open("http://127.0.0.1:1/other.mkv"), EAbort);
+        for (const auto& command : kDeviceCommands)
+            EXPECT_THROW(command.run(*player), EAbort) << command.name;
+        server->answer();
+    });
+    EXPECT_TRUE(ranDuringOpen);
+    EXPECT_FALSE(player->Opening());
+    EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+    // Known when Open returns, as for a file.
+    EXPECT_EQ(player->Length(), 7'000);
+    EXPECT_EQ(player->Frames(), 700);
+    EXPECT_EQ(player->Mode(), mpStopped);
+    EXPECT_TRUE(player->Capabilities().Contains(mpUsesWindows));
+    // What the device reported before the hand-over and the open's notice
+    // arrive afterwards.
+    EXPECT_TRUE(buffering.empty());
+    EXPECT_TRUE(notices.empty());
+    deliverPostedEvents();
+    EXPECT_EQ(buffering, std::vector<int>{40});
+    EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvSuccessful});
+    EXPECT_NO_THROW(player->Play());
+}
+
+TEST_F(MediaPlayerWebOpenTest, CloseBreaksTheWaitOffQuietly)
+{
+    for (const bool heedsBreak : {true, false}) {
+        SCOPED_TRACE(heedsBreak ? "an opener that stops at the break"
+                                : "an opener that cannot be stopped");
+        notices.clear();
+        buffering.clear();
+        const auto server = std::make_shared<WebServer>();
+        serveFrom(server, heedsBreak);
+        player->SetNotify(true);
+        EXPECT_THROW(openWhile([&] { player->Close(); }), EAbort);
+        EXPECT_TRUE(ranDuringOpen);
+        EXPECT_FALSE(player->Opening());
+        EXPECT_EQ(player->Mode(), mpNotReady);
+        EXPECT_EQ(player->ErrorMessage(), "");
+        // The one that cannot be stopped finishes alone: its device closes
+        // on the open's thread and its reports reach nobody.
+        player->setDeviceFactory(DeviceFactory({}));
+        server->answer();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (server.use_count() > 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(server.use_count(), 1) << "the open's thread still holds what it used";
+        deliverPostedEvents();
+        EXPECT_TRUE(buffering.empty());
+        EXPECT_EQ(notices, std::vector<TMPNotifyValues>{nvAborted});
+        ranDuringOpen = false;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
+#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
@@ -18,6 +19,7 @@
 #include "../media/TestClips.h"
 #include "PlayerForms.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,8 +29,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -426,6 +431,140 @@ TEST_F(PlayerWindows, WebAddressesOpenFromTheCommandLineAndTheDesktop)
     EXPECT_EQ(Application->Title(), "a clip.mp4");
     EXPECT_EQ(CurrentExt, ".mp4");
     EXPECT_EQ(OpenDir, "/stored folder");
+}
+
+// A loopback server that takes connections and never says a word: the
+// kernel accepts them into the backlog of a socket nobody reads.
+class SilentServer {
+public:
+    SilentServer() : m_socket(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(where);
+        bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof(where));
+        listen(m_socket, 8);
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&where), &length);
+        m_port = ntohs(where.sin_port);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string address(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+// Runs |closes|, tells its failures on standard error (all that a death
+// test's parent shows of its child) and ends the process: 1 after a failure.
+[[noreturn]] void closeAndExit(const std::function<void()>& closes)
+{
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter collect(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        closes();
+    }
+    for (int i = 0; i < failures.size(); ++i) {
+        const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        std::fprintf(stderr, "%s:%d: %s\n", failure.file_name(), failure.line_number(),
+                     failure.message());
+    }
+    std::_Exit(failures.size() == 0 ? 0 : 1);
+}
+
+// Closing the main window ends the application for good, and the tests after
+// it cannot run in a process whose application has ended: a test that closes
+// it runs again in a process of its own (as a death test does) and closes
+// there.
+void inAProcessOfItsOwn(const std::function<void()>& closes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(closeAndExit(closes), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PlayerWindows, WhileAWebOpenWaitsTheWindowLivesAndACloseEndsItAtOnce)
+{
+    inAProcessOfItsOwn([&] {
+        storeOpenDir("/stored folder");
+        start({m_clips.quadrantVideo().string()});
+        Form1->Show();
+        Form1->Keys->SetVolume(45);
+        const SilentServer server;
+        const std::string address = server.address("/films/a%20clip.mp4");
+        bool served = false;
+        std::chrono::steady_clock::time_point closedAt;
+        QTimer::singleShot(0, [&] {
+            served = true;
+            EXPECT_TRUE(Form1->MediaPlayer1->Opening());
+            EXPECT_EQ(Form1->Caption(), address);
+            EXPECT_EQ(Form1->Keys->ShownText(), kOpeningText);
+            // One open at a time: others are ignored, and so is a key that
+            // would command the device that is not there yet.
+            EXPECT_NO_THROW(Form1->OpenFromDesktop(m_clips.tone().string()));
+            EXPECT_NO_THROW(Form1->Open1Click(nullptr)); // no file dialog either
+            char space = ' ';
+            DispatchEvent([&] { Form1->FormKeyPress(Form1, space); });
+            EXPECT_TRUE(Form1->MediaPlayer1->Opening());
+            EXPECT_EQ(Form1->openfile->Caption(), "a clip.mp4");
+            closedAt = std::chrono::steady_clock::now();
+            Form1->Close1Click(Form1->Close1); // as Ctrl+Q and MPRIS Quit do
+        });
+        EXPECT_THROW(Form1->OpenFromDesktop(address), EAbort);
+        const auto closing = std::chrono::steady_clock::now() - closedAt;
+        EXPECT_TRUE(served) << "nothing ran while the open waited";
+        EXPECT_LT(closing, std::chrono::milliseconds(500));
+        EXPECT_FALSE(Form1->MediaPlayer1->Opening());
+        EXPECT_EQ(Form1->Keys->ShownText(), "");
+        TRegistry registry;
+        registry.OpenKey("Software", false);
+        registry.OpenKey("Tarnview", false);
+        registry.OpenKey("Startup", false);
+        EXPECT_EQ(registry.ReadString("Open Dir"), "/stored folder");
+        EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
+    });
+}
+
+TEST_F(PlayerWindows, AStartUpThatWaitsForAWebServerShowsTheWindowAndItsCloseEndsTheRun)
+{
+    inAProcessOfItsOwn([&] {
+        storeOpenDir("/stored folder");
+        {
+            TRegistry registry;
+            registry.OpenKey("Software", true);
+            registry.OpenKey("Tarnview", true);
+            registry.OpenKey("Startup", true);
+            registry.WriteNumber("Volume", 45);
+        }
+        const SilentServer server;
+        const std::string address = server.address("/films/a%20clip.mp4");
+        bool served = false;
+        QTimer::singleShot(600, [&] {
+            served = true;
+            ASSERT_NE(Form1, nullptr);
+            EXPECT_TRUE(Form1->Visible());
+            EXPECT_EQ(Form1->Caption(), address);
+            EXPECT_EQ(Form1->Keys->ShownText(), kOpeningText);
+            Form1->Widget()->close(); // what the window manager's close asks for
+        });
+        EXPECT_THROW(start({address}), EAbort);
+        EXPECT_TRUE(served) << "nothing ran while the open waited";
+        EXPECT_EQ(Form1, nullptr);
+        // Nothing was read yet, so nothing was stored over what was there.
+        TRegistry registry;
+        registry.OpenKey("Software", false);
+        registry.OpenKey("Tarnview", false);
+        registry.OpenKey("Startup", false);
+        EXPECT_EQ(registry.ReadString("Open Dir"), "/stored folder");
+        EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
+    });
 }
 
 TEST_F(PlayerWindows, TypedNameThatNamesNoFileIsNamedInTheError)

@@ -4,6 +4,10 @@
 #include "ui/TApplication.h"
 #include "ui/TForm.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -79,6 +83,16 @@ TEST(DispatchEvent, EscapingExceptionsGoToTheErrorBox)
     EXPECT_TRUE(after);
 }
 
+TEST(DispatchEvent, TheQuietEAbortShowsNoBox)
+{
+    MessageBoxWatcher watcher;
+    bool after = false;
+    DispatchEvent([] { throw EAbort(); });
+    DispatchEvent([&] { after = true; });
+    EXPECT_TRUE(watcher.seen().empty());
+    EXPECT_TRUE(after);
+}
+
 TEST(MessageBox, FlagsZeroGiveOneOkButtonAndNoIcon)
 {
     MessageBoxWatcher watcher;
@@ -141,6 +155,42 @@ TEST(CreateForm, ConstructorErrorClearsTheReferenceAndPassesOn)
     EXPECT_EQ(ProbeForm::reference, nullptr);
     EXPECT_EQ(Application->ComponentCount(), forms);
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// Shows itself in its constructor and waits there, as the player's window
+// does for a web server, until it is hidden or the application ends; closed
+// meanwhile by the window manager.
+struct WaitingForm : TForm {
+    static inline WaitingForm* reference = nullptr;
+    static inline int closes = 0;
+
+    explicit WaitingForm(TObject* owner) : TForm(owner)
+    {
+        OnClose = [](TObject*, TCloseAction&) { ++closes; };
+        Show();
+        QTimer::singleShot(0, [this] { Widget()->close(); });
+        QElapsedTimer waited;
+        waited.start();
+        while (Visible() && !Application->Terminated() && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+TEST(CreateForm, AFormClosedWhileItsConstructorWaitsHidesWithoutOnClose)
+{
+    // OnClose stores what OnCreate reads, which has not run yet.
+    Application->CreateForm(ProbeForm::reference); // the main form
+    WaitingForm::closes = 0;
+    Application->CreateForm(WaitingForm::reference);
+    EXPECT_FALSE(WaitingForm::reference->Visible());
+    EXPECT_EQ(WaitingForm::closes, 0);
+    EXPECT_FALSE(Application->Terminated());
+    // Once created, a close runs OnClose as ever.
+    WaitingForm::reference->Show();
+    WaitingForm::reference->Close();
+    EXPECT_EQ(WaitingForm::closes, 1);
+    delete WaitingForm::reference;
+    delete ProbeForm::reference;
 }
 
 TEST(FormDestruction, OwnerDestroysItsFormsHiddenAndRunsOnDestroy)

@@ -3,6 +3,8 @@
 #include "ui/TApplication.h"
 #include "ui/TForm.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -55,6 +57,34 @@ TEST(ApplicationRun, AFailingCloseHandlerIsShownAndTheRunStillEnds)
     EXPECT_TRUE(Application->Terminated());
     ASSERT_EQ(watcher.seen().size(), 1u);
     EXPECT_EQ(watcher.seen()[0].text, "Failed to set data for 'Open Dir'");
+}
+
+// Shows itself in its constructor and waits there, as the player's window
+// does for a web server, until the application ends.
+struct WaitingMainForm : TForm {
+    static inline WaitingMainForm* reference = nullptr;
+    static inline int closes = 0;
+
+    explicit WaitingMainForm(TObject* owner) : TForm(owner)
+    {
+        OnClose = [](TObject*, TCloseAction&) { ++closes; };
+        Show();
+        QTimer::singleShot(0, [this] { Widget()->close(); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!Application->Terminated() && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+// The start-up waits in the first form's constructor: closing that form ends
+// the run, without OnClose, which would store what OnCreate has not read.
+TEST(ApplicationRun, ClosingTheFirstFormWhileItsConstructorWaitsEndsTheRun)
+{
+    Application->CreateForm(WaitingMainForm::reference);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(WaitingMainForm::closes, 0);
+    Application->Run(); // returns at once
 }
 
 } // namespace

@@ -38,9 +38,14 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
 }
 
 Result<std::unique_ptr<MediaDevice>> openEngine(const std::filesystem::path& path,
-                                                DeviceListener& listener, DeviceOptions options)
+                                                DeviceListener& listener, DeviceOptions options,
+                                                OpenBreak breakOff)
 {
-    return Engine::open(path, listener, options);
+    auto file = MediaFile::open(path, breakOff);
+    if (auto* failure = std::get_if<MediaError>(&file))
+        return *failure;
+    return Engine::open(path, std::move(std::get<MediaFile>(file)), listener,
+                        ClockedPlayback::outputFor(options));
 }
 
 Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,

@@ -140,8 +140,10 @@ bool isAttachedPicture(const AVStream* stream)
 
 class MediaFile::WebLimits {
 public:
-    WebLimits(const InputInterrupt& interrupt, std::chrono::steady_clock::time_point openBy)
-        : m_interrupt(interrupt), m_openBy(openBy.time_since_epoch().count())
+    WebLimits(const InputInterrupt& interrupt, std::chrono::steady_clock::time_point openBy,
+              OpenBreak breakOff)
+        : m_interrupt(interrupt), m_openBy(openBy.time_since_epoch().count()),
+          m_breakOff(std::move(breakOff))
     {
     }
     // Opening is over: reading takes as long as playing lasts.
@@ -152,34 +154,38 @@ public:
                m_openBy.load(std::memory_order_relaxed);
     }
     AVIOInterruptCB callback() { return AVIOInterruptCB{&WebLimits::poll, this}; }
+    // Whether reading stopped because someone asked it to, not for the server.
+    bool brokenOff() const { return m_interrupt.tripped() || m_breakOff.brokenOff(); }
 
 private:
     static constexpr auto kNever = std::chrono::steady_clock::rep{INT64_MAX};
     static int poll(void* self)
     {
         const auto* limits = static_cast<const WebLimits*>(self);
-        return limits->m_interrupt.tripped() || limits->tooLate() ? 1 : 0;
+        return limits->brokenOff() || limits->tooLate() ? 1 : 0;
     }
 
     const InputInterrupt& m_interrupt;
     std::atomic<std::chrono::steady_clock::rep> m_openBy;
+    OpenBreak m_breakOff; // whoever waits for the open gave it up
 };
 
-Result<MediaFile> MediaFile::open(const std::filesystem::path& path)
+Result<MediaFile> MediaFile::open(const std::filesystem::path& path, OpenBreak breakOff)
 {
     if (isWebAddress(path.string()))
-        return openWebAddress(path);
+        return openWebAddress(path, std::move(breakOff));
     if (auto failure = checkFile(path))
         return *failure;
     // "file:" keeps a name with a colon from being taken for a protocol.
     return open(path, "file:" + path.string(), MediaFile{});
 }
 
-Result<MediaFile> MediaFile::openWebAddress(const std::filesystem::path& address)
+Result<MediaFile> MediaFile::openWebAddress(const std::filesystem::path& address,
+                                            OpenBreak breakOff)
 {
     MediaFile file;
     file.m_webLimits = std::make_shared<WebLimits>(
-        *file.m_interrupt, std::chrono::steady_clock::now() + kWebOpenLimit);
+        *file.m_interrupt, std::chrono::steady_clock::now() + kWebOpenLimit, std::move(breakOff));
     return open(address, address.string(), std::move(file));
 }
 
@@ -236,7 +242,7 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
     av_dict_free(&options);
     if (const int code = opened; code < 0) {
         if (file.m_webLimits)
-            return webOpenError(path, code, file.m_interrupt->tripped());
+            return webOpenError(path, code, file.m_webLimits->brokenOff());
         if (code == AVERROR(EACCES) || code == AVERROR(ENOMEM))
             return error(MediaErrorKind::DeviceFailure, path,
                          "cannot be read: " + averrorText(code));
@@ -252,7 +258,7 @@ Result<MediaFile> MediaFile::open(const std::filesystem::path& path, const std::
     if (const int code = avformat_find_stream_info(raw, nullptr); code < 0) {
         if (file.m_webLimits &&
             (code == AVERROR_EXIT || code == AVERROR(EIO) || code == AVERROR(ETIMEDOUT)))
-            return webOpenError(path, code, file.m_interrupt->tripped());
+            return webOpenError(path, code, file.m_webLimits->brokenOff());
         return error(MediaErrorKind::CorruptData, path,
                      std::string(kDamaged) + " (" + averrorText(code) + ")");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/device/MediaDevice.h"
+#include "media/device/OpenBreak.h"
 #include "media/engine/FfmpegHandles.h"
 #include "media/engine/InputInterrupt.h"
 
@@ -22,7 +23,8 @@ class MediaFile {
 public:
     // |path| is a file's path, or a web address (media/device/WebAddress.h)
     // read through FFmpeg's http and https protocols, HLS playlists included.
-    static Result<MediaFile> open(const std::filesystem::path& path);
+    // Opening a web address gives up soon once |breakOff| is set.
+    static Result<MediaFile> open(const std::filesystem::path& path, OpenBreak breakOff = {});
     // The same for media read through |input| instead of a file; |name| names
     // it in error texts.
     static Result<MediaFile> open(const std::filesystem::path& name, IoContextPtr input);
@@ -56,7 +58,8 @@ private:
     // until the media is open, the time opening may take.
     class WebLimits;
 
-    static Result<MediaFile> openWebAddress(const std::filesystem::path& address);
+    static Result<MediaFile> openWebAddress(const std::filesystem::path& address,
+                                            OpenBreak breakOff);
     static Result<MediaFile> open(const std::filesystem::path& name, const std::string& url,
                                   MediaFile file);
     static MediaError webOpenError(const std::filesystem::path& address, int code, bool brokenOff);

@@ -1,8 +1,10 @@
 #include "EngineTestSupport.h"
 #include "StreamServer.h"
 #include "TestMedia.h"
+#include "media/engine/OpenEngine.h"
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace tarnview::media::test {
@@ -211,6 +213,27 @@ TEST_F(EngineStreamTest, ClosesAtOnceWhileTheServerIsSilent)
     const auto took = std::chrono::duration_cast<Milliseconds>(Clock::now() - closing);
     RecordProperty("close_ms", static_cast<int>(took.count()));
     EXPECT_LT(took, 500ms);
+}
+
+TEST_F(EngineStreamTest, AnOpenGivenUpStopsWaitingForASilentServer)
+{
+    // Whoever waits for the open (the window) gives it up; without that the
+    // open would wait its full limit for a server that never answers.
+    const OpenBreak breakOff;
+    auto opening = std::async(std::launch::async, [&] {
+        return openEngine(m_server.address("silent/" + servedClip()), m_listener,
+                          {.silentAudio = true}, breakOff);
+    });
+    ASSERT_EQ(opening.wait_for(300ms), std::future_status::timeout)
+        << "the open did not wait for the silent server";
+    const auto givenUp = Clock::now();
+    breakOff.breakOff();
+    ASSERT_EQ(opening.wait_for(10s), std::future_status::ready);
+    const auto took = std::chrono::duration_cast<Milliseconds>(Clock::now() - givenUp);
+    RecordProperty("given_up_ms", static_cast<int>(took.count()));
+    EXPECT_LT(took, 500ms);
+    const auto outcome = opening.get();
+    EXPECT_TRUE(std::holds_alternative<MediaError>(outcome));
 }
 
 } // namespace

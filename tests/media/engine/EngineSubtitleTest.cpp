@@ -479,5 +479,37 @@ TEST(EngineSubtitleTest, DamagedFilesBesideAreLeftOutOrShownWithoutHarm)
     }
 }
 
+// What the calling thread has read so far, as the kernel counts it.
+std::uint64_t readByThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+    return 0;
+}
+
+TEST(EngineSubtitleTest, FilesBesideAreReadOffTheThreadThatOpens)
+{
+    // In the player that thread is the GUI thread: a large file beside, on a
+    // slow disk or share, must not hold the window.
+    ScratchFolder folder;
+    const std::string subRip = subRipOfSize(2 * 1024 * 1024);
+    folder.write("film.srt", subRip);
+    const auto clip = folder.link("film.mp4", videoOnly(3.0));
+    RecordingListener listener;
+    const std::uint64_t before = readByThisThread();
+    const auto device = openOrFail(clip, listener);
+    const std::uint64_t readByOpener = readByThisThread() - before;
+    ASSERT_TRUE(device);
+    EXPECT_LT(readByOpener, subRip.size()) << "the opening thread read the file beside";
+    EXPECT_TRUE(eventually([&] { return !device->subtitleTracks().empty(); }))
+        << "the file beside was never read";
+}
+
 } // namespace
 } // namespace tarnview::media::test

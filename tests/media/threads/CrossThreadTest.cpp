@@ -1,5 +1,7 @@
+#include "ScriptedDevice.h"
 #include "TestPictures.h"
 #include "media/GuiCallQueue.h"
+#include "media/OpenWorker.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/PictureScaler.h"
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <thread>
 #include <utility>
@@ -39,8 +42,8 @@ bool processEventsUntil(const std::function<bool()>& condition)
 
 // Runs body(thread index) on kDeviceThreads threads at once while the test's
 // thread, the GUI thread, runs its event loop and guiStep, until all are done.
-void onDeviceThreads(const std::function<void(int)>& body,
-                     const std::function<void()>& guiStep = [] {})
+void onDeviceThreads(
+    const std::function<void(int)>& body, const std::function<void()>& guiStep = [] {})
 {
     std::atomic<int> done{0};
     std::vector<std::jthread> threads;
@@ -178,21 +181,29 @@ TEST(CrossThread, TheScalerDrawsTheLatestRequestWhateverThreadsAsk)
     std::atomic<int> ready{0};
     PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
                          [&] { ++ready; });
-    onDeviceThreads([&](int thread) {
-        for (int request = 0; request < kRequests; ++request) {
-            const auto frame = newFrame();
-            switch ((thread + request) % 3) {
-            case 0: scaler.request(frame, QSize(32 + request, 24 + thread)); break;
-            case 1: scaler.requestFrame(frame); break;
-            default: scaler.requestSize(QSize(16 + thread, 12 + request)); break;
+    onDeviceThreads(
+        [&](int thread) {
+            for (int request = 0; request < kRequests; ++request) {
+                const auto frame = newFrame();
+                switch ((thread + request) % 3) {
+                case 0:
+                    scaler.request(frame, QSize(32 + request, 24 + thread));
+                    break;
+                case 1:
+                    scaler.requestFrame(frame);
+                    break;
+                default:
+                    scaler.requestSize(QSize(16 + thread, 12 + request));
+                    break;
+                }
+                (void)scaler.latestDrawn();
             }
-            (void)scaler.latestDrawn();
-        }
-    }, [&] {
-        scaler.withPicture([](const PictureScaler::Picture& picture) {
-            (void)picture.image.copy(); // as a paint copies it
+        },
+        [&] {
+            scaler.withPicture([](const PictureScaler::Picture& picture) {
+                (void)picture.image.copy(); // as a paint copies it
+            });
         });
-    });
     // Alone again: the last request wins.
     const auto last = newFrame();
     scaler.request(last, QSize(40, 30));
@@ -206,6 +217,81 @@ TEST(CrossThread, TheScalerDrawsTheLatestRequestWhateverThreadsAsk)
         return drawn == last && drawnSize == QSize(40, 30);
     }));
     EXPECT_TRUE(scaler.latestDrawn());
+}
+
+// Reports as a media control's listener gets them, from whichever thread.
+class RecordingListener final : public DeviceListener {
+public:
+    void deviceReachedEnd() override { record(-1); }
+    void deviceFailed(MediaError) override { record(-2); }
+    void deviceBuffering(int percent) override { record(percent); }
+    std::vector<int> reports() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    void record(int report)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_reports.push_back(report);
+    }
+    mutable std::mutex m_mutex;
+    std::vector<int> m_reports;
+};
+
+// Opens a scripted device on the open's thread once |go| is set, reporting
+// 0 to 49 % read ahead on the way, then ending from its own thread.
+DeviceFactory reportingWebFactory(std::shared_ptr<std::atomic<bool>> go)
+{
+    return DeviceFactory({{
+        "web",
+        [](DeviceFactory::Header) { return false; },
+        {},
+        [go](const std::filesystem::path&, DeviceListener& listener,
+             OpenBreak) -> Result<std::unique_ptr<MediaDevice>> {
+            while (!go->load())
+                std::this_thread::sleep_for(1ms);
+            auto device = std::make_unique<ScriptedDevice>(ScriptedMedia{}, listener);
+            for (int percent = 0; percent < 50; ++percent)
+                listener.deviceBuffering(percent);
+            device->play();
+            device->playToEnd();
+            return std::unique_ptr<MediaDevice>(std::move(device));
+        },
+    }});
+}
+
+TEST(CrossThread, AnOpenOnItsThreadHandsOverItsDeviceAndItsReportsInOrder)
+{
+    const auto go = std::make_shared<std::atomic<bool>>(true);
+    bool finished = false;
+    OpenWorker worker(reportingWebFactory(go), "http://127.0.0.1:1/a.mkv",
+                      [&] { finished = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return finished; }));
+    RecordingListener listener;
+    auto outcome = worker.take(listener);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(outcome));
+    ASSERT_TRUE(processEventsUntil([&] { return listener.reports().size() == 51; }));
+    std::vector<int> expected(50);
+    std::iota(expected.begin(), expected.end(), 0);
+    expected.push_back(-1); // the end, from the device's own thread
+    EXPECT_EQ(listener.reports(), expected);
+}
+
+TEST(CrossThread, AnOpenGivenUpFinishesAloneAndReportsToNobody)
+{
+    const auto go = std::make_shared<std::atomic<bool>>(false);
+    {
+        DeviceFactory factory = reportingWebFactory(go);
+        OpenWorker worker(factory, "http://127.0.0.1:1/a.mkv",
+                          [] { ADD_FAILURE() << "a given-up open woke the GUI thread"; });
+    }
+    go->store(true);
+    // The open's thread lets go of its copy of the factory once its device
+    // has closed, its reports gone nowhere.
+    EXPECT_TRUE(processEventsUntil([&] { return go.use_count() == 1; }));
 }
 
 } // namespace
