@@ -7,66 +7,57 @@ namespace tarnview::media {
 
 namespace {
 
-// SMPTE ST 2084 for light in units of the display's peak, itself taken as
-// the 100 cd/m2 of an SDR reference display.
-constexpr double kDisplayPeakNits = 100.0;
+// SMPTE ST 2084, for light in cd/m2.
 constexpr double kM1 = 2610.0 / 16384.0;
 constexpr double kM2 = 2523.0 / 4096.0 * 128.0;
 constexpr double kC1 = 3424.0 / 4096.0;
 constexpr double kC2 = 2413.0 / 4096.0 * 32.0;
 constexpr double kC3 = 2392.0 / 4096.0 * 32.0;
 
-double pqFromLight(double light)
+double pqFromNits(double nits)
 {
-    const double y = std::pow(std::max(light, 0.0) * kDisplayPeakNits / 10000.0, kM1);
+    const double y = std::pow(std::max(nits, 0.0) / 10000.0, kM1);
     return std::pow((kC1 + kC2 * y) / (1.0 + kC3 * y), kM2);
 }
 
-double lightFromPq(double pq)
+double nitsFromPq(double pq)
 {
     const double p = std::pow(std::clamp(pq, 0.0, 1.0), 1.0 / kM2);
-    return std::pow(std::max(p - kC1, 0.0) / (kC2 - kC3 * p), 1.0 / kM1) * 10000.0 /
-           kDisplayPeakNits;
+    return std::pow(std::max(p - kC1, 0.0) / (kC2 - kC3 * p), 1.0 / kM1) * 10000.0;
 }
 
-// BT.2390's EETF for a black level of zero: light up to the knee stays, above
-// it a Hermite spline rolls the rest of the content's range off into what the
-// display has left.
-double eetf(double light, double contentPeak)
+// Light in units of the display's white, mapped.
+double mapped(double light, double contentPeakNits)
 {
-    const double sourcePeakPq = pqFromLight(contentPeak);
-    const double e1 = pqFromLight(light) / sourcePeakPq;
-    const double maxLuminance = pqFromLight(1.0) / sourcePeakPq;
-    const double kneeStart = 1.5 * maxLuminance - 0.5;
-    if (e1 < kneeStart)
+    const double nits = light * ToneMapper::kDisplayWhiteNits;
+    if (nits <= ToneMapper::kReferenceWhiteNits)
         return light;
-    const double t = (e1 - kneeStart) / (1.0 - kneeStart);
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    const double e2 = (2.0 * t3 - 3.0 * t2 + 1.0) * kneeStart +
-                      (t3 - 2.0 * t2 + t) * (1.0 - kneeStart) +
-                      (-2.0 * t3 + 3.0 * t2) * maxLuminance;
-    return lightFromPq(e2 * sourcePeakPq);
+    const double knee = pqFromNits(ToneMapper::kReferenceWhiteNits);
+    const double room = pqFromNits(ToneMapper::kDisplayWhiteNits) - knee;
+    const double range = pqFromNits(contentPeakNits) - knee;
+    const double slope = std::min(1.0, room / range);
+    return std::min(
+        nitsFromPq(knee + (pqFromNits(nits) - knee) * slope) / ToneMapper::kDisplayWhiteNits, 1.0);
 }
 
 } // namespace
 
-ToneMapper::ToneMapper(double contentPeak)
-    : m_contentPeak(static_cast<float>(std::max(contentPeak, 1.0)))
+ToneMapper::ToneMapper(double contentPeakNits)
+    : m_contentPeak(static_cast<float>(std::max(contentPeakNits / kDisplayWhiteNits, 1.0)))
 {
+    const double peakNits = static_cast<double>(m_contentPeak) * kDisplayWhiteNits;
     m_gain[0] = 1.0f;
     for (std::size_t step = 1; step <= kSteps; ++step) {
         const double fraction = static_cast<double>(step) / kSteps;
         const double light = fraction * fraction * m_contentPeak;
-        m_gain[step] =
-            m_contentPeak > 1.0f ? static_cast<float>(eetf(light, m_contentPeak) / light) : 1.0f;
+        m_gain[step] = static_cast<float>(mapped(light, peakNits) / light);
     }
 }
 
 float ToneMapper::gainAt(float brightest) const
 {
     if (brightest >= m_contentPeak)
-        return m_gain[kSteps] * m_contentPeak / brightest; // all of it at the display's peak
+        return m_gain[kSteps] * m_contentPeak / brightest; // as bright as the content's peak
     const float place = std::sqrt(brightest / m_contentPeak) * kSteps;
     const auto below = static_cast<std::size_t>(place);
     const float weight = place - static_cast<float>(below);

@@ -5,16 +5,25 @@
 
 namespace tarnview::media {
 
-// Brings HDR light into an SDR display's range: the BT.2390 EETF on each
-// pixel's brightest component, so that hue and the ratios between the
-// components stay, then colours outside BT.709 desaturated towards their own
-// luminance until they fit. Works on linear BT.709 light in units of the
-// display's peak (1.0 is the display's white).
+// Brings HDR light into an SDR display's range, on each pixel's brightest
+// component so that hue and the ratios between the components stay; then
+// colours outside BT.709 are desaturated towards their own luminance until
+// they fit. Light up to HDR reference white (BT.2408's 203 cd/m2, graphics
+// white) is shown as SDR shows it, just under the display's white; the
+// highlights above it are compressed into the headroom left, evenly in PQ's
+// perceptual scale, as BT.2390's EETF does in its roll-off, so that
+// 1000 and 4000 cd/m2 stay apart. (BT.2390's own knee would dim reference
+// white to a light grey on a 4000 cd/m2 grade.) Works on linear BT.709
+// light in units of the display's white: kDisplayWhiteNits.
 class ToneMapper {
 public:
-    // contentPeak: the brightest light of the stream, in units of the
-    // display's peak.
-    explicit ToneMapper(double contentPeak);
+    // What the display's white stands for: reference white lands at 88 %
+    // of it, 239 of 255 once BT.709-encoded.
+    static constexpr double kReferenceWhiteNits = 203.0;
+    static constexpr double kDisplayWhiteNits = kReferenceWhiteNits / 0.88;
+
+    // contentPeakNits: the brightest light of the stream.
+    explicit ToneMapper(double contentPeakNits);
 
     // Maps count pixels in place, planes of red, green and blue; afterwards
     // every component lies in 0..1.

@@ -104,9 +104,8 @@ bool ZimgConverter::prepare(const AVFrame& picture, const ZimgSource& source, QS
         return !m_unconvertible;
     }
 
-    // Linear light in units of the display's peak (nominal_peak_luminance):
+    // Linear light in units of the display's white (nominal_peak_luminance):
     // PQ's absolute light, HLG's as shown on its nominal 1000 cd/m2 display.
-    constexpr double kDisplayPeakNits = 100.0;
     zimg_image_format hdr = source.format;
     hdr.transfer_characteristics =
         range == DynamicRange::Pq ? ZIMG_TRANSFER_ST2084 : ZIMG_TRANSFER_ARIB_B67;
@@ -115,7 +114,7 @@ bool ZimgConverter::prepare(const AVFrame& picture, const ZimgSource& source, QS
     light.transfer_characteristics = ZIMG_TRANSFER_LINEAR;
     light.color_primaries = ZIMG_PRIMARIES_BT709;
     zimg_graph_builder_params lightParams = params;
-    lightParams.nominal_peak_luminance = kDisplayPeakNits;
+    lightParams.nominal_peak_luminance = ToneMapper::kDisplayWhiteNits;
     m_toRgb = ZimgGraph::build(hdr, light, lightParams, error);
 
     // What the display shows: BT.709 light, as SDR video is made.
@@ -127,7 +126,7 @@ bool ZimgConverter::prepare(const AVFrame& picture, const ZimgSource& source, QS
     m_unconvertible = !m_toDisplay;
     if (m_unconvertible)
         return false;
-    m_toneMapper.emplace(contentPeakOf(picture) / kDisplayPeakNits);
+    m_toneMapper.emplace(contentPeakOf(picture));
     return true;
 }
 
