@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarnview::media {
 
@@ -45,6 +46,7 @@ double mapped(double light, double contentPeakNits)
 ToneMapper::ToneMapper(double contentPeakNits)
     : m_contentPeak(static_cast<float>(std::max(contentPeakNits / kDisplayWhiteNits, 1.0)))
 {
+    m_inversePeak = 1.0f / m_contentPeak;
     const double peakNits = static_cast<double>(m_contentPeak) * kDisplayWhiteNits;
     m_gain[0] = 1.0f;
     for (std::size_t step = 1; step <= kSteps; ++step) {
@@ -58,7 +60,7 @@ float ToneMapper::gainAt(float brightest) const
 {
     if (brightest >= m_contentPeak)
         return m_gain[kSteps] * m_contentPeak / brightest; // as bright as the content's peak
-    const float place = std::sqrt(brightest / m_contentPeak) * kSteps;
+    const float place = std::sqrt(brightest * m_inversePeak) * kSteps;
     const auto below = static_cast<std::size_t>(place);
     const float weight = place - static_cast<float>(below);
     return m_gain[below] + (m_gain[std::min(below + 1, kSteps)] - m_gain[below]) * weight;
@@ -66,35 +68,74 @@ float ToneMapper::gainAt(float brightest) const
 
 void ToneMapper::apply(float* red, float* green, float* blue, std::size_t count) const
 {
+    constexpr auto kKnee = static_cast<float>(kReferenceWhiteNits / kDisplayWhiteNits);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float brightest = std::max(red[i], std::max(green[i], blue[i]));
+        if (brightest > kKnee) { // a highlight; the rest stays as it is
+            const float gain = gainAt(brightest);
+            red[i] *= gain;
+            green[i] *= gain;
+            blue[i] *= gain;
+        }
+    }
+    // Four at a time, without branches.
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    for (std::size_t block = 0; block < blocks; ++block)
+        fitIntoBt709(red + block * kBlock, green + block * kBlock, blue + block * kBlock);
+}
+
+namespace {
+
+// kBlock floats as one value: GCC and Clang turn the operators on it into
+// the vector instructions every x86-64 has (SSE2).
+using Lanes = float __attribute__((vector_size(ToneMapper::kBlock * sizeof(float))));
+
+Lanes load(const float* from)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+void store(float* to, Lanes lanes)
+{
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+Lanes lowest(Lanes a, Lanes b)
+{
+    return a < b ? a : b;
+}
+
+Lanes unit(Lanes value)
+{
+    const Lanes zero = value - value;
+    const Lanes one = zero + 1.0f;
+    return lowest(value > zero ? value : zero, one);
+}
+
+} // namespace
+
+// Outside BT.709 (a component below zero): towards grey of the same
+// luminance, just far enough that none is; then nothing above the peak.
+void ToneMapper::fitIntoBt709(float* red, float* green, float* blue)
+{
     // BT.709's luminance weights: the light a desaturated colour keeps.
     constexpr float kRed = 0.2126f;
     constexpr float kGreen = 0.7152f;
     constexpr float kBlue = 0.0722f;
-    for (std::size_t i = 0; i < count; ++i) {
-        float r = red[i];
-        float g = green[i];
-        float b = blue[i];
-        const float brightest = std::max({r, g, b});
-        if (brightest > 0.0f) {
-            const float gain = gainAt(brightest);
-            r *= gain;
-            g *= gain;
-            b *= gain;
-        }
-        const float darkest = std::min({r, g, b});
-        if (darkest < 0.0f) {
-            // Outside BT.709: towards grey of the same luminance, just far
-            // enough that no component is negative.
-            const float luminance = std::clamp(kRed * r + kGreen * g + kBlue * b, 0.0f, 1.0f);
-            const float keep = luminance / (luminance - darkest);
-            r = luminance + (r - luminance) * keep;
-            g = luminance + (g - luminance) * keep;
-            b = luminance + (b - luminance) * keep;
-        }
-        red[i] = std::clamp(r, 0.0f, 1.0f);
-        green[i] = std::clamp(g, 0.0f, 1.0f);
-        blue[i] = std::clamp(b, 0.0f, 1.0f);
-    }
+    const Lanes r = load(red);
+    const Lanes g = load(green);
+    const Lanes b = load(blue);
+    const Lanes darkest = lowest(r, lowest(g, b));
+    const Lanes luminance = unit(kRed * r + kGreen * g + kBlue * b);
+    const Lanes room = luminance - darkest;
+    const Lanes tiny = room - room + 1e-6f;
+    const Lanes desaturation = luminance / (room > tiny ? room : tiny);
+    const Lanes keep = darkest < 0.0f ? desaturation : darkest - darkest + 1.0f;
+    store(red, unit(luminance + (r - luminance) * keep));
+    store(green, unit(luminance + (g - luminance) * keep));
+    store(blue, unit(luminance + (b - luminance) * keep));
 }
 
 } // namespace tarnview::media

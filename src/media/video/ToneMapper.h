@@ -26,15 +26,21 @@ public:
     explicit ToneMapper(double contentPeakNits);
 
     // Maps count pixels in place, planes of red, green and blue; afterwards
-    // every component lies in 0..1.
+    // every component lies in 0..1. Each plane has room for count rounded up
+    // to a multiple of kBlock (as AlignedPlanes' lines have); what lies
+    // beyond count is written but means nothing.
     void apply(float* red, float* green, float* blue, std::size_t count) const;
+
+    static constexpr std::size_t kBlock = 4;
 
 private:
     static constexpr std::size_t kSteps = 1024;
 
     float gainAt(float brightest) const;
+    static void fitIntoBt709(float* red, float* green, float* blue);
 
     float m_contentPeak = 1.0f;
+    float m_inversePeak = 1.0f;
     // The EETF as a gain over sqrt(brightest / content peak): fine steps near
     // black, where the curve leaves light alone anyway.
     std::array<float, kSteps + 1> m_gain{};

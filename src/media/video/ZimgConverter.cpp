@@ -27,15 +27,16 @@ int packLines(void* user, unsigned line, unsigned left, unsigned right)
     const std::uint8_t* red = packing.lines->line(0, ring);
     const std::uint8_t* green = packing.lines->line(1, ring);
     const std::uint8_t* blue = packing.lines->line(2, ring);
-    std::uint8_t* out = packing.destination + static_cast<std::ptrdiff_t>(line) * packing.stride;
+    // Whole pixels as words, in the byte order of the machine (little-endian
+    // everywhere Tarnview runs): a loop the compiler vectorises.
+    auto* out = reinterpret_cast<std::uint32_t*>(
+        packing.destination + static_cast<std::ptrdiff_t>(line) * packing.stride);
     const bool rgbx = packing.order == ZimgConverter::Order::Rgbx;
-    const std::uint8_t* first = rgbx ? red : blue;
-    const std::uint8_t* third = rgbx ? blue : red;
+    const std::uint8_t* low = rgbx ? red : blue;
+    const std::uint8_t* high = rgbx ? blue : red;
     for (unsigned x = left; x < right; ++x) {
-        out[4 * x] = first[x];
-        out[4 * x + 1] = green[x];
-        out[4 * x + 2] = third[x];
-        out[4 * x + 3] = 0xff;
+        out[x] = 0xff000000u | static_cast<std::uint32_t>(high[x]) << 16 |
+                 static_cast<std::uint32_t>(green[x]) << 8 | low[x];
     }
     return 0;
 }
@@ -46,9 +47,12 @@ zimg_graph_builder_params scalingParams()
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
     // Spline36: as sharp as Lanczos 3 with less ringing, up and down.
     params.resample_filter = ZIMG_RESIZE_SPLINE36;
-    params.resample_filter_uv = ZIMG_RESIZE_SPLINE36;
+    params.resample_filter_uv = ZIMG_RESIZE_BILINEAR;
     // Deeper sources and the matrix's fractions meet 8 bits without bands.
     params.dither_type = ZIMG_DITHER_ORDERED;
+    // Transfer functions from tables, not pow() per sample: HDR pictures go
+    // through two of them.
+    params.allow_approximate_gamma = 1;
     return params;
 }
 
