@@ -130,5 +130,75 @@ TEST(RasterColourTest, TenBitRampKeepsTheLevelsBetweenEightBitSteps)
     }
 }
 
+// A chroma ramp, subsampled at the places each siting puts its samples:
+// shown through the raster path, every pixel has the colour of its own
+// point on the ramp, as the same ramp at full resolution (4:4:4) shows it.
+// Chroma taken from the wrong place shifts the ramp by half a pixel.
+TEST(RasterColourTest, ChromaIsTakenFromWhereItsSitingPutsIt)
+{
+    struct Siting {
+        const char* name;
+        AVChromaLocation location;
+        double x; // where chroma sample j, k lies, in luma pixels: 2j + x, 2k + y
+        double y;
+    };
+    const Siting kSitings[] = {
+        {"left", AVCHROMA_LOC_LEFT, 0.0, 0.5},
+        {"centre", AVCHROMA_LOC_CENTER, 0.5, 0.5},
+        {"top left", AVCHROMA_LOC_TOPLEFT, 0.0, 0.0},
+    };
+    struct Sampling {
+        const char* name;
+        AVPixelFormat subsampled;
+        AVPixelFormat full;
+        int scale;
+    };
+    const Sampling kSamplings[] = {
+        {"8-bit scaled", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV444P, 2},
+        {"10-bit at its own size", AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV444P10LE, 1},
+    };
+    const QSize size(40, 32);
+    for (const auto& route : kSamplings) {
+        const int depth = route.subsampled == AV_PIX_FMT_YUV420P ? 8 : 10;
+        const double unit = std::ldexp(1.0, depth - 8);
+        // Cr at a point of the picture (in luma pixels, from the top left
+        // pixel's centre), rising 4 codes (of 8 bits) a pixel across and 2
+        // down: whole codes at every place a siting samples.
+        const auto cr = [&](double x, double y) {
+            return static_cast<int>(std::lround(
+                (128.0 + 4.0 * (x - size.width() / 2.0) + 2.0 * (y - size.height() / 2.0)) * unit));
+        };
+        const auto flat = [&](int plane) {
+            return static_cast<int>((plane == 0 ? 126 : 128) * unit);
+        };
+        for (const auto& siting : kSitings) {
+            const FrameTags tags{AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, AVCOL_TRC_UNSPECIFIED,
+                                 AVCOL_PRI_UNSPECIFIED, siting.location};
+            const auto subsampled =
+                makeFrame(route.subsampled, size, tags, [&](int plane, int x, int y) {
+                    return plane == 2 ? cr(2 * x + siting.x, 2 * y + siting.y) : flat(plane);
+                });
+            const auto full = makeFrame(route.full, size, tags, [&](int plane, int x, int y) {
+                return plane == 2 ? cr(x, y) : flat(plane);
+            });
+            const QSize shown = size * route.scale;
+            const QImage picture = rasterPicture(*subsampled, shown);
+            const QImage reference = rasterPicture(*full, shown);
+            ASSERT_FALSE(picture.isNull() || reference.isNull()) << route.name;
+            double difference = 0;
+            int count = 0;
+            const int edge = 4 * route.scale; // where the ramp meets the picture's edge
+            for (int y = edge; y < shown.height() - edge; ++y) {
+                for (int x = edge; x < shown.width() - edge; ++x) {
+                    difference += std::abs(qRed(picture.pixel(x, y)) - qRed(reference.pixel(x, y)));
+                    ++count;
+                }
+            }
+            // Half a pixel off moves red by 1.7 to 3.4 levels on average.
+            EXPECT_LE(difference / count, 0.5) << route.name << ", " << siting.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnview::media::test
