@@ -56,6 +56,7 @@ struct Route {
     const char* name;
     AVPixelFormat format;
     double scale;
+    int patch = 32; // pixels a side
 };
 const Route kRoutes[] = {
     {"8-bit at its own size", AV_PIX_FMT_YUV420P, 1.0},
@@ -63,11 +64,11 @@ const Route kRoutes[] = {
     {"8-bit scaled down", AV_PIX_FMT_YUV420P, 0.75},
     {"10-bit at its own size", AV_PIX_FMT_YUV420P10LE, 1.0},
     {"4:4:4 scaled up", AV_PIX_FMT_YUV444P, 1.25},
+    {"odd-sized 4:2:0 scaled", AV_PIX_FMT_YUV420P, 1.5, 33},
 };
 
 TEST(RasterColourTest, EachBarOfEachEncodingShowsItsNominalColour)
 {
-    constexpr int kPatch = 32;
     for (const auto& encoding : kEncodings) {
         for (const auto& route : kRoutes) {
             const int depth = route.format == AV_PIX_FMT_YUV420P10LE ? 10 : 8;
@@ -75,7 +76,7 @@ TEST(RasterColourTest, EachBarOfEachEncodingShowsItsNominalColour)
             for (const auto& bar : kBars)
                 codes.push_back(
                     encodeYuv(bar, encoding.space, encoding.range == AVCOL_RANGE_JPEG, depth));
-            const auto frame = makePatchFrame(route.format, kPatch, kPatch,
+            const auto frame = makePatchFrame(route.format, route.patch, route.patch,
                                               {encoding.space, encoding.range}, codes);
             const QSize size(static_cast<int>(std::lround(frame->width * route.scale)),
                              static_cast<int>(std::lround(frame->height * route.scale)));
@@ -83,7 +84,7 @@ TEST(RasterColourTest, EachBarOfEachEncodingShowsItsNominalColour)
             const std::string name = std::string(encoding.name) + ", " + route.name;
             ASSERT_FALSE(picture.isNull()) << name;
             for (std::size_t bar = 0; bar < std::size(kBars); ++bar) {
-                const QPoint centre(static_cast<int>((bar + 0.5) * kPatch * route.scale),
+                const QPoint centre(static_cast<int>((bar + 0.5) * route.patch * route.scale),
                                     size.height() / 2);
                 const QColor nominal = QColor::fromRgbF(static_cast<float>(kBars[bar][0]),
                                                         static_cast<float>(kBars[bar][1]),
