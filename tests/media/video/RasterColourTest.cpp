@@ -49,6 +49,7 @@ const Encoding kEncodings[] = {
     {"BT.601 full", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG},
     {"BT.709 limited", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
     {"BT.709 full", AVCOL_SPC_BT709, AVCOL_RANGE_JPEG},
+    {"BT.2020 limited", AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG},
 };
 
 // Each way a picture takes through the raster path.
@@ -57,6 +58,7 @@ struct Route {
     AVPixelFormat format;
     double scale;
     int patch = 32; // pixels a side
+    QImage::Format image = QImage::Format_RGB32;
 };
 const Route kRoutes[] = {
     {"8-bit at its own size", AV_PIX_FMT_YUV420P, 1.0},
@@ -65,6 +67,7 @@ const Route kRoutes[] = {
     {"10-bit at its own size", AV_PIX_FMT_YUV420P10LE, 1.0},
     {"4:4:4 scaled up", AV_PIX_FMT_YUV444P, 1.25},
     {"odd-sized 4:2:0 scaled", AV_PIX_FMT_YUV420P, 1.5, 33},
+    {"scaled into RGBA", AV_PIX_FMT_YUV420P, 1.5, 32, QImage::Format_RGBA8888},
 };
 
 TEST(RasterColourTest, EachBarOfEachEncodingShowsItsNominalColour)
@@ -80,7 +83,7 @@ TEST(RasterColourTest, EachBarOfEachEncodingShowsItsNominalColour)
                                               {encoding.space, encoding.range}, codes);
             const QSize size(static_cast<int>(std::lround(frame->width * route.scale)),
                              static_cast<int>(std::lround(frame->height * route.scale)));
-            const QImage picture = rasterPicture(*frame, size);
+            const QImage picture = rasterPicture(*frame, size, route.image);
             const std::string name = std::string(encoding.name) + ", " + route.name;
             ASSERT_FALSE(picture.isNull()) << name;
             for (std::size_t bar = 0; bar < std::size(kBars); ++bar) {

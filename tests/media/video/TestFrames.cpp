@@ -85,10 +85,11 @@ std::array<int, 3> encodeYuv(std::array<double, 3> rgb, AVColorSpace space, bool
             code((128.0 + 224.0 * cr) * scale)};
 }
 
-QImage rasterPicture(const AVFrame& frame, QSize size)
+QImage rasterPicture(const AVFrame& frame, QSize size, QImage::Format format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    FrameConverter converter(AV_PIX_FMT_RGB32);
+    QImage image(size, format);
+    FrameConverter converter(format == QImage::Format_RGBA8888 ? AV_PIX_FMT_RGBA
+                                                               : AV_PIX_FMT_RGB32);
     if (!converter.convert(frame, size, image.bits(), static_cast<int>(image.bytesPerLine())))
         return {};
     return image;

@@ -41,8 +41,9 @@ AVFramePtr makePatchFrame(AVPixelFormat format, int patchWidth, int height, cons
 std::array<int, 3> encodeYuv(std::array<double, 3> rgb, AVColorSpace space, bool fullRange,
                              int depth);
 
-// The raster path's picture of frame at size, as Format_RGB32; null when it
-// could not convert it.
-QImage rasterPicture(const AVFrame& frame, QSize size);
+// The raster path's picture of frame at size, in format (Format_RGB32 or
+// Format_RGBA8888); null when it could not convert it.
+QImage rasterPicture(const AVFrame& frame, QSize size,
+                     QImage::Format format = QImage::Format_RGB32);
 
 } // namespace tarnview::media::test
