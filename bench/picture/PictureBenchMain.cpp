@@ -17,6 +17,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -105,14 +106,22 @@ private:
     SwsContext* m_context = nullptr;
 };
 
-double millisecondsPerPicture(int frames, const std::function<bool()>& convert)
+struct Cost {
+    double cpuMs;  // of every thread
+    double wallMs; // how long a picture waits for its conversion
+};
+
+Cost costPerPicture(int frames, const std::function<bool()>& convert)
 {
     if (!convert()) // builds what is cached, as the first picture of a film does
         throw std::runtime_error("the picture could not be converted");
     const double start = processSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         convert();
-    return (processSeconds() - start) * 1000.0 / frames;
+    const std::chrono::duration<double, std::milli> wall =
+        std::chrono::steady_clock::now() - wallStart;
+    return {(processSeconds() - start) * 1000.0 / frames, wall.count() / frames};
 }
 
 struct Case {
@@ -133,9 +142,11 @@ const Case kCases[] = {
     {"720p X 2", AV_PIX_FMT_YUV420P, 1280, 720, 2560, 1440},
     {"1080p at its own size", AV_PIX_FMT_YUV420P, 1920, 1080, 1920, 1080},
     {"1080p fitted", AV_PIX_FMT_YUV420P, 1920, 1080, 1272, 716},
+    {"1080p X 2", AV_PIX_FMT_YUV420P, 1920, 1080, 3840, 2160},
     {"1080p 10-bit fitted", AV_PIX_FMT_YUV420P10LE, 1920, 1080, 1272, 716},
     {"1080p 10-bit PQ fitted", AV_PIX_FMT_YUV420P10LE, 1920, 1080, 1272, 716, true},
     {"2160p 10-bit PQ in 1280x720", AV_PIX_FMT_YUV420P10LE, 3840, 2160, 1280, 720, true},
+    {"2160p 10-bit PQ at its own size", AV_PIX_FMT_YUV420P10LE, 3840, 2160, 3840, 2160, true},
 };
 
 } // namespace
@@ -147,19 +158,20 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--frames") == 0)
             frames = std::max(1, std::stoi(argv[i + 1]));
     }
-    std::printf("%-30s %12s %12s\n", "picture", "before_ms", "now_ms");
+    std::printf("%-32s %10s %10s %10s\n", "picture", "before_ms", "now_ms", "now_wall_ms");
     for (const Case& c : kCases) {
         const AVFramePtr picture = makePicture(c.format, c.width, c.height, c.pq);
         QImage image(c.shownWidth, c.shownHeight, QImage::Format_RGB32);
         BilinearSwscale before;
         tarnview::media::FrameConverter now(AV_PIX_FMT_RGB32);
-        const double beforeMs =
-            millisecondsPerPicture(frames, [&] { return before.convert(*picture, image); });
-        const double nowMs = millisecondsPerPicture(frames, [&] {
+        const Cost beforeCost =
+            costPerPicture(frames, [&] { return before.convert(*picture, image); });
+        const Cost nowCost = costPerPicture(frames, [&] {
             return now.convert(*picture, image.size(), image.bits(),
                                static_cast<int>(image.bytesPerLine()));
         });
-        std::printf("%-30s %12.2f %12.2f\n", c.name, beforeMs, nowMs);
+        std::printf("%-32s %10.2f %10.2f %10.2f\n", c.name, beforeCost.cpuMs, nowCost.cpuMs,
+                    nowCost.wallMs);
     }
     return 0;
 }

@@ -6,7 +6,7 @@ namespace tarnview::media {
 
 namespace {
 
-constexpr std::size_t kAlignment = 64; // zimg's vectors, on every x86 it runs on
+constexpr std::size_t kLineAlignment = 64; // zimg's vectors, on every x86 it runs on
 
 } // namespace
 
@@ -17,10 +17,11 @@ void AlignedPlanes::AlignedFree::operator()(std::uint8_t* memory) const
 
 bool AlignedPlanes::fit(unsigned width, unsigned lines, std::size_t sampleBytes)
 {
-    const std::size_t stride = (width * sampleBytes + kAlignment - 1) / kAlignment * kAlignment;
+    const std::size_t stride =
+        (width * sampleBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
     const std::size_t size = stride * lines * 3;
     if (size > m_capacity) {
-        m_memory.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, size)));
+        m_memory.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kLineAlignment, size)));
         m_capacity = m_memory ? size : 0;
         if (!m_memory)
             return false;

@@ -12,9 +12,9 @@ namespace tarnview::media {
 
 namespace {
 
-ZimgConverter::Order orderOf(AVPixelFormat target)
+PixelOrder orderOf(AVPixelFormat target)
 {
-    return target == AV_PIX_FMT_RGBA ? ZimgConverter::Order::Rgbx : ZimgConverter::Order::Bgrx;
+    return target == AV_PIX_FMT_RGBA ? PixelOrder::Rgbx : PixelOrder::Bgrx;
 }
 
 // An 8-bit SDR picture shown at its own size: libswscale's unscaled

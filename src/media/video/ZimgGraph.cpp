@@ -7,7 +7,7 @@ namespace tarnview::media {
 namespace {
 
 // zimg reads and writes with 256-bit vectors, from memory aligned to them.
-constexpr std::size_t kAlignment = 64;
+constexpr std::size_t kScratchAlignment = 64;
 
 std::string lastError()
 {
@@ -47,8 +47,10 @@ std::unique_ptr<ZimgGraph> ZimgGraph::build(const zimg_image_format& source,
         error = lastError();
         return nullptr;
     }
-    const std::size_t rounded = (scratchSize + kAlignment - 1) / kAlignment * kAlignment;
-    void* scratch = std::aligned_alloc(kAlignment, rounded == 0 ? kAlignment : rounded);
+    const std::size_t rounded =
+        (scratchSize + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment;
+    void* scratch =
+        std::aligned_alloc(kScratchAlignment, rounded == 0 ? kScratchAlignment : rounded);
     if (!scratch) {
         error = "no memory for the scaler's scratch buffer";
         return nullptr;

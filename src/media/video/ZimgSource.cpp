@@ -14,7 +14,7 @@ namespace tarnview::media {
 namespace {
 
 // zimg's AVX2 code reads 32-byte vectors from aligned addresses.
-constexpr std::uintptr_t kAlignment = 32;
+constexpr std::uintptr_t kPlaneAlignment = 32;
 
 bool readableInPlace(const AVPixFmtDescriptor& description)
 {
@@ -97,7 +97,7 @@ std::optional<ZimgSource> zimgSourceOf(const AVFrame& picture)
         const int plane = description->comp[component].plane;
         const auto address = reinterpret_cast<std::uintptr_t>(picture.data[plane]);
         const int stride = picture.linesize[plane];
-        if (address % kAlignment != 0 || stride <= 0 || stride % kAlignment != 0)
+        if (address % kPlaneAlignment != 0 || stride <= 0 || stride % kPlaneAlignment != 0)
             return std::nullopt;
         source.planes.plane[component].data = picture.data[plane];
         source.planes.plane[component].stride = stride;

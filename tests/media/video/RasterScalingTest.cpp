@@ -94,5 +94,33 @@ TEST(RasterScalingTest, FineDetailIsCloserToALanczosReferenceThanBilinear)
     }
 }
 
+// A picture large enough to be made in two bands on two threads: a vertical
+// ramp comes out as one ramp, every line at its own level, with no seam,
+// gap or repeated lines where the bands meet.
+TEST(RasterScalingTest, LargePicturesJoinTheirBandsWithoutASeam)
+{
+    const QSize source(640, 180);
+    const QSize shown(1600, 900);
+    // Studio-range 10-bit grey from black to white down the picture.
+    const auto code = [&](double line) { return 64.0 + 876.0 * line / (source.height() - 1); };
+    const auto frame =
+        makeFrame(AV_PIX_FMT_YUV420P10LE, source, {AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
+                  [&](int plane, int, int y) {
+                      return plane == 0 ? static_cast<int>(std::lround(code(y))) : 512;
+                  });
+    const QImage picture = rasterPicture(*frame, shown);
+    ASSERT_FALSE(picture.isNull());
+    const double scale = static_cast<double>(source.height()) / shown.height();
+    for (int y = 8; y < shown.height() - 8; ++y) {
+        double sum = 0;
+        for (int x = 0; x < shown.width(); ++x)
+            sum += qGreen(picture.pixel(x, y));
+        const double expected = (code((y + 0.5) * scale - 0.5) - 64.0) / 876.0 * 255.0;
+        // A source line out of place moves a line by 1.4 levels; dithering
+        // leaves a line up to half a level off on its own.
+        ASSERT_NEAR(sum / shown.width(), expected, 0.6) << "line " << y;
+    }
+}
+
 } // namespace
 } // namespace tarnview::media::test
