@@ -47,6 +47,12 @@ bool FrameConverter::convert(const AVFrame& picture, QSize size, std::uint8_t* d
     return convertWithSwscale(picture, size, destination, stride);
 }
 
+void FrameConverter::releaseMemory()
+{
+    m_zimg.releaseMemory();
+    m_scaler.reset();
+}
+
 bool FrameConverter::convertWithSwscale(const AVFrame& picture, QSize size,
                                         std::uint8_t* destination, int stride)
 {

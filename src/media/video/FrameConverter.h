@@ -31,6 +31,11 @@ public:
     // line). False when neither library can convert the picture's format.
     bool convert(const AVFrame& picture, QSize size, std::uint8_t* destination, int stride);
 
+    // Lets go of what the conversions kept (zimg's graphs and the lines they
+    // work in: a 4K HDR picture keeps 100 MB of linear light), to be made
+    // again for the next picture.
+    void releaseMemory();
+
 private:
     struct ScalerFree {
         void operator()(SwsContext* context) const;

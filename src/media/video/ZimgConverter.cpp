@@ -99,6 +99,14 @@ bool ZimgConverter::prepare(const AVFrame& picture, const ZimgSource& source, QS
     return true;
 }
 
+void ZimgConverter::releaseMemory()
+{
+    m_key.reset();
+    m_bands.clear();
+    m_toneMapper.reset();
+    m_helper.reset();
+}
+
 bool ZimgConverter::convert(const AVFrame& picture, QSize size, std::uint8_t* destination,
                             int stride)
 {

@@ -33,6 +33,10 @@ public:
     // place or convert it.
     bool convert(const AVFrame& picture, QSize size, std::uint8_t* destination, int stride);
 
+    // Lets go of the graphs and the memory they work in, and of the helper
+    // thread; the next picture makes them again.
+    void releaseMemory();
+
 private:
     // What the graphs were built for.
     struct Key {

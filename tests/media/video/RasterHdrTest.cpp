@@ -1,4 +1,5 @@
 #include "TestFrames.h"
+#include "media/video/FrameConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,29 @@ TEST(RasterHdrTest, HlgIsToneMappedToo)
         EXPECT_GE(channel, 235) << colours[1].name().toStdString();
     EXPECT_GE(colours[2].green(), colours[1].green() + 3) << colours[2].name().toStdString();
     EXPECT_GE(colours[3].green(), colours[2].green() + 1) << colours[3].name().toStdString();
+}
+
+// The worker lets go of the converter's memory while no picture comes; the
+// next picture must be made as before, tone-mapped, not handed to the
+// fallback, which would show it grey.
+TEST(RasterHdrTest, AConverterThatLetGoOfItsMemoryConvertsAsBefore)
+{
+    const FrameTags tags{AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG, AVCOL_TRC_SMPTE2084,
+                         AVCOL_PRI_BT2020};
+    const auto frame = makePatchFrame(AV_PIX_FMT_YUV420P10LE, 32, 32, tags,
+                                      {greyAt(pqSignal(203)), greyAt(pqSignal(1000))});
+    FrameConverter converter(AV_PIX_FMT_RGB32);
+    const auto convert = [&] {
+        QImage image(96, 48, QImage::Format_RGB32);
+        EXPECT_TRUE(converter.convert(*frame, image.size(), image.bits(),
+                                      static_cast<int>(image.bytesPerLine())));
+        return image;
+    };
+    const QImage first = convert();
+    converter.releaseMemory();
+    const QImage again = convert();
+    EXPECT_EQ(again, first);
+    EXPECT_GE(qGreen(again.pixel(24, 24)), 235);
 }
 
 } // namespace
