@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev libgl1-mesa-dri
     libxcb1-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
-    ffmpeg
+    ffmpeg libzimg-dev
     libass-dev libuchardet-dev libplacebo-dev
     libsdl2-dev libfluidsynth-dev fluid-soundfont-gm
     libgtest-dev googletest

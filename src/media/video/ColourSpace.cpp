@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -97,6 +98,72 @@ YuvToRgb yuvToRgb(const AVFrame& picture)
     }
     result.offset = {full ? 0.0f : 16.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f};
     return result;
+}
+
+AVChromaLocation chromaLocationOf(const AVFrame& picture)
+{
+    if (picture.chroma_location != AVCHROMA_LOC_UNSPECIFIED)
+        return picture.chroma_location;
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    const bool jpeg = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+                      format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
+                      format == AV_PIX_FMT_YUVJ411P;
+    return jpeg ? AVCHROMA_LOC_CENTER : AVCHROMA_LOC_LEFT;
+}
+
+DynamicRange dynamicRangeOf(const AVFrame& picture)
+{
+    switch (picture.color_trc) {
+    case AVCOL_TRC_SMPTE2084:
+        return DynamicRange::Pq;
+    case AVCOL_TRC_ARIB_STD_B67:
+        return DynamicRange::Hlg;
+    default:
+        return DynamicRange::Standard;
+    }
+}
+
+AVColorPrimaries primariesOf(const AVFrame& picture)
+{
+    if (picture.color_primaries != AVCOL_PRI_UNSPECIFIED &&
+        picture.color_primaries != AVCOL_PRI_RESERVED &&
+        picture.color_primaries != AVCOL_PRI_RESERVED0)
+        return picture.color_primaries;
+    if (dynamicRangeOf(picture) != DynamicRange::Standard)
+        return AVCOL_PRI_BT2020;
+    switch (colourSpaceOf(picture)) {
+    case AVCOL_SPC_BT709:
+        return AVCOL_PRI_BT709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return AVCOL_PRI_BT2020;
+    case AVCOL_SPC_BT470BG:
+        return AVCOL_PRI_BT470BG;
+    default:
+        return AVCOL_PRI_SMPTE170M;
+    }
+}
+
+double contentPeakOf(const AVFrame& picture)
+{
+    constexpr double kUsualPeak = 1000.0;
+    constexpr double kPqPeak = 10000.0;
+    double peak = 0.0;
+    if (const AVFrameSideData* levels =
+            av_frame_get_side_data(&picture, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL)) {
+        peak = reinterpret_cast<const AVContentLightMetadata*>(levels->data)->MaxCLL;
+    }
+    if (const AVFrameSideData* mastering =
+            av_frame_get_side_data(&picture, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+        peak <= 0.0 && mastering) {
+        const auto* display = reinterpret_cast<const AVMasteringDisplayMetadata*>(mastering->data);
+        if (display->has_luminance && display->max_luminance.den != 0)
+            peak = av_q2d(display->max_luminance);
+    }
+    // A stream that claims no light, or more than PQ can carry, says nothing.
+    if (!(peak > 0.0) || peak > kPqPeak)
+        return kUsualPeak;
+    return peak;
 }
 
 } // namespace tarnview::media

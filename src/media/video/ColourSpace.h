@@ -29,4 +29,25 @@ bool isFullRange(const AVFrame& picture);
 int swsColourspace(const AVFrame& picture);
 YuvToRgb yuvToRgb(const AVFrame& picture);
 
+// Where the chroma samples of a subsampled picture sit: its tag, or for an
+// untagged picture what its kind of stream uses (left, as MPEG-2 and H.264;
+// centred for JPEG).
+AVChromaLocation chromaLocationOf(const AVFrame& picture);
+
+// How the picture's values map to light: standard dynamic range, or one of
+// the two HDR transfers, which need their light tone-mapped for the display.
+enum class DynamicRange {
+    Standard,
+    Pq,  // SMPTE ST 2084: absolute light up to 10000 cd/m2 (HDR10)
+    Hlg, // ARIB STD-B67: relative to a display of 1000 cd/m2 by default
+};
+DynamicRange dynamicRangeOf(const AVFrame& picture);
+// The picture's primaries; an untagged HDR picture has BT.2020's, an
+// untagged SDR picture those its colour space goes with.
+AVColorPrimaries primariesOf(const AVFrame& picture);
+// The brightest light the HDR picture's stream holds, in cd/m2: its content
+// light level, else its mastering display's peak, else what HDR10 and HLG
+// are usually graded on (1000).
+double contentPeakOf(const AVFrame& picture);
+
 } // namespace tarnview::media

@@ -108,7 +108,8 @@ void PictureScaler::run(std::stop_token stop)
 }
 
 // Waits for a request; none once stopped. Paused or still, no picture comes
-// for a while: the images only the worker uses go meanwhile.
+// for a while: the images and the converter's memory only the worker uses go
+// meanwhile.
 std::optional<PictureScaler::Request> PictureScaler::nextRequest(const std::stop_token& stop)
 {
     constexpr auto kIdle = std::chrono::seconds(2);
@@ -118,6 +119,7 @@ std::optional<PictureScaler::Request> PictureScaler::nextRequest(const std::stop
         lock.unlock(); // a request meanwhile need not wait for the memory to go
         m_next = QImage();
         m_unrotated = QImage();
+        m_converter.releaseMemory();
         lock.lock();
         if (!m_wake.wait(lock, stop, pending))
             return std::nullopt;

@@ -19,7 +19,7 @@ namespace tarnview::media {
 
 struct VideoFrame;
 
-// Converts and scales decoded pictures to packed RGB images with libswscale on
+// Converts and scales decoded pictures to packed RGB images (FrameConverter) on
 // a thread of its own, so that the thread that draws only copies the result.
 // The latest request wins: one still waiting when another comes is dropped.
 // The worker writes each picture aside, into an image of its own, and swaps
