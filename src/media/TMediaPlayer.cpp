@@ -240,6 +240,12 @@ MediaTags TMediaPlayer::Tags() const
     return m_open ? m_open->transport->device().tags() : MediaTags{};
 }
 
+std::vector<tarnview::media::MediaChapter> TMediaPlayer::Chapters() const
+{
+    return m_open ? m_open->transport->device().chapters()
+                  : std::vector<tarnview::media::MediaChapter>{};
+}
+
 std::vector<MediaTrack> TMediaPlayer::AudioTracks() const
 {
     return m_open ? m_open->transport->device().audioTracks() : std::vector<MediaTrack>{};

@@ -67,6 +67,15 @@ struct MediaTags {
     std::string album;
 };
 
+// A chapter of the media: where it starts (the first moment of it, rounded
+// up to a millisecond so that a seek there shows its first frame) and its
+// title, empty when the file names none.
+struct MediaChapter {
+    Milliseconds start{};
+    std::string title;
+    friend bool operator==(const MediaChapter&, const MediaChapter&) = default;
+};
+
 struct VideoFrame;    // a decoded picture: media/device/VideoFrame.h
 class SubtitleSource; // media/device/SubtitleSource.h
 
@@ -155,6 +164,9 @@ public:
     virtual void setVolume(Volume /*volume*/) {}
 
     virtual MediaTags tags() const { return {}; }
+    // In order of their starts, each within 0..length(); none for media
+    // without chapters.
+    virtual std::vector<MediaChapter> chapters() const { return {}; }
 
     // Tracks are listed in the file's order and chosen by their index in the
     // list; an index out of range is ignored. A device without tracks of a

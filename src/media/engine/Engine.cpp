@@ -112,6 +112,7 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
     // The stream that failed is left out; the other plays on alone.
     m_demuxer.useStreams(m_video != nullptr, m_sound != nullptr);
     m_tags = file.tags();
+    m_chapters = file.chapters();
     if (m_sound) {
         m_audioTracks = file.audioTracks();
         m_audioTrack = file.audioTrack();

@@ -57,6 +57,7 @@ public:
     void setVideoSink(VideoSink* sink) override { m_shown.setSink(sink); }
     void setVolume(Volume volume) override { m_playback.setVolume(volume); }
     MediaTags tags() const override { return m_tags; }
+    std::vector<MediaChapter> chapters() const override { return m_chapters; }
     std::vector<MediaTrack> audioTracks() const override { return m_audioTracks; }
     int audioTrack() const override { return m_audioTrack.load(); }
     void selectAudioTrack(int index) override;
@@ -117,12 +118,13 @@ private:
     std::unique_ptr<Positioner> m_positioner;
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;
+    std::vector<MediaChapter> m_chapters;
     std::vector<MediaTrack> m_audioTracks; // none when no sound plays
     std::atomic<int> m_audioTrack = -1;    // the choice given last, or the one that plays
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
-    std::thread m_commandThread; // joined by ~Engine() before the workers end
+    std::thread m_commandThread;            // joined by ~Engine() before the workers end
     std::shared_ptr<Subtitles> m_subtitles; // none without video
 };
 
