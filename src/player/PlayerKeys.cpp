@@ -1,6 +1,7 @@
 #include "player/PlayerKeys.h"
 
 #include "media/TMediaPlayer.h"
+#include "player/Chapters.h"
 #include "player/FullPanel.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
@@ -26,7 +27,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 12> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -37,6 +38,8 @@ constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
     {'*', PlayerAction::VolumeUp},
     {'m', PlayerAction::ToggleMute},
     {'f', PlayerAction::ToggleFullScreen},
+    {'!', PlayerAction::PreviousChapter},
+    {'@', PlayerAction::NextChapter},
 }};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -82,8 +85,7 @@ std::string TrackText(const std::string& kind, int index, const std::vector<Medi
 {
     if (index < 0 || index >= static_cast<int>(tracks.size()))
         return kind + " off";
-    std::string text =
-        kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
+    std::string text = kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
     const MediaTrack& track = tracks[static_cast<std::size_t>(index)];
     const std::string& name = track.language.empty() ? track.title : track.language;
     return name.empty() ? text : text + ": " + name;
@@ -162,6 +164,9 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return m_form.Open1Click(sender);
     case PlayerAction::CloseWindow:
         return m_form.Close1Click(sender);
+    case PlayerAction::PreviousChapter:
+    case PlayerAction::NextChapter:
+        return goToChapter(action);
     }
 }
 
@@ -246,6 +251,23 @@ void PlayerKeys::nextAudio()
     const int next = (player.AudioTrack() + 1) % static_cast<int>(tracks.size());
     player.SetAudioTrack(next);
     show(TrackText("Audio", player.AudioTrack(), tracks));
+}
+
+// An exact seek to the chapter's start that keeps playing if it played.
+void PlayerKeys::goToChapter(PlayerAction action)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    const auto chapters = player.Chapters();
+    const tarnview::media::Milliseconds position{player.Position()};
+    const auto chapter = action == PlayerAction::NextChapter ? NextChapter(chapters, position)
+                                                             : PreviousChapter(chapters, position);
+    if (!chapter)
+        return;
+    const bool wasPlaying = player.Mode() == mpPlaying;
+    player.SetPosition(static_cast<int>(chapters[*chapter].start.count()));
+    if (wasPlaying)
+        player.Play();
+    show(ChapterText(*chapter, chapters));
 }
 
 // Over the picture while one shows; otherwise in the menu bar's free corner,

@@ -27,6 +27,8 @@ enum class PlayerAction {
     LeaveFullScreen,
     OpenFile,
     CloseWindow,
+    PreviousChapter,
+    NextChapter,
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -83,6 +85,7 @@ private:
     void cycleSubtitles(int direction);
     void toggleSubtitles();
     void nextAudio();
+    void goToChapter(PlayerAction action);
     void showSubtitles();
     void show(const std::string& text);
     void showBuffering();

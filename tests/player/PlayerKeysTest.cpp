@@ -1,7 +1,7 @@
+#include "player/PlayerKeys.h"
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
-#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
@@ -50,6 +50,8 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {27, {}, 27, PlayerAction::LeaveFullScreen},
         {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
         {'Q', {ssCtrl}, 17, PlayerAction::CloseWindow},
+        {'1', {ssShift}, '!', PlayerAction::PreviousChapter},
+        {'2', {ssShift}, '@', PlayerAction::NextChapter},
         // The player's own space bar, the seek bar's keys, the menus' Alt keys.
         {32, {}, ' ', std::nullopt},
         {37, {}, 0, std::nullopt},
