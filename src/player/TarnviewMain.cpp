@@ -282,8 +282,7 @@ void TForm1::PlayFile(const std::string& path)
         SetBorderStyle(bsSizeable);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut =
-            VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
+        const TRect laidOut = VideoSizeInWorkArea(natural.Right, natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -338,9 +337,9 @@ void TForm1::OpenChosenFile(const std::string& chosen)
         MediaPlayer1->SetFrames(1);
         MediaPlayer1->SetDisplay(ScreenPanel);
         const TRect natural = MediaPlayer1->DisplayRect();
-        const TRect laidOut = VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
-                                                  natural.Bottom < 0 ? 0 : natural.Bottom,
-                                                  Panel2->Height());
+        const TRect laidOut =
+            VideoSizeInWorkArea(natural.Right < 0 ? 0 : natural.Right,
+                                natural.Bottom < 0 ? 0 : natural.Bottom, Panel2->Height());
         VideoWidth = laidOut.Right;
         VideoHeight = laidOut.Bottom;
         SetClientWidth(VideoClientWidth());
@@ -379,6 +378,10 @@ void TForm1::ShowLength()
     MediaPlayer1->SetTimeFormat(tfMilliseconds);
     TrackBar1->SetMax(MediaPlayer1->Length() / kTrackBarUnitMs);
     Label1->SetCaption(FormatClock(static_cast<std::uint32_t>(MediaPlayer1->Length())));
+    std::vector<int> chapterStarts;
+    for (const auto& chapter : MediaPlayer1->Chapters())
+        chapterStarts.push_back(static_cast<int>(chapter.start.count() / kTrackBarUnitMs));
+    TrackBar1->SetMarks(std::move(chapterStarts));
 }
 
 void TForm1::LayoutWindow()

@@ -75,6 +75,7 @@ TEST_F(ChapterKeys, LandExactlyOnTheChaptersAndKeepPausedOrPlaying)
     Form1->Show();
     TMediaPlayer& player = *Form1->MediaPlayer1;
     ASSERT_EQ(player.Chapters().size(), 3u);
+    EXPECT_EQ(Form1->TrackBar1->Marks(), (std::vector<int>{0, 10, 16})) << "in seek-bar units";
     Form1->pauseClick(nullptr);
     ASSERT_EQ(player.Mode(), mpPaused);
     Form1->TrackBar1->SetFocus();
@@ -103,6 +104,9 @@ TEST_F(ChapterKeys, LandExactlyOnTheChaptersAndKeepPausedOrPlaying)
     EXPECT_EQ(Form1->Keys->ShownText(), "Chapter 2/3: Lime and yellow");
     EXPECT_EQ(player.Mode(), mpPlaying) << "a playing film plays on from the chapter";
     EXPECT_GE(player.Position(), 1000);
+
+    Form1->OpenFromDesktop(m_clips.quadrantVideo().string());
+    EXPECT_TRUE(Form1->TrackBar1->Marks().empty()) << "a file without chapters has no marks";
 }
 
 } // namespace
