@@ -115,6 +115,10 @@ struct DeviceOptions {
     // Play audio to a silent output that keeps real time, as when the machine
     // has no audio device; benchmarks and tests use it.
     bool silentAudio = false;
+    // Only the pictures, with a small cache: no sound and no subtitles are
+    // read. A second opening of a file that shows a picture of another place
+    // (the preview over the seek bar) uses it.
+    bool picturesOnly = false;
 };
 
 // A media file opened for playing. Every call comes from one thread (the GUI

@@ -73,7 +73,12 @@ public:
     std::uint64_t framesDecoded() const;
 
 private:
-    Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
+    Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file,
+           bool picturesOnly);
+    static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& name,
+                                                     MediaFile file, DeviceListener& listener,
+                                                     const AudioOutput::Opener& openOutput,
+                                                     bool picturesOnly);
     std::optional<MediaError> openDecoders(const AudioOutput::Opener& openOutput);
     std::optional<MediaError> showFirstPicture();
     void startWorkers();
@@ -106,6 +111,7 @@ private:
     };
 
     const std::filesystem::path m_path;
+    const bool m_picturesOnly; // DeviceOptions::picturesOnly
     DeviceListener& m_listener;
     Demuxer m_demuxer;
     CommandQueue m_commands{m_demuxer.file().interrupt()};
