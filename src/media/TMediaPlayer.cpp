@@ -240,6 +240,11 @@ MediaTags TMediaPlayer::Tags() const
     return m_open ? m_open->transport->device().tags() : MediaTags{};
 }
 
+VideoSize TMediaPlayer::NaturalSize() const
+{
+    return videoOpen() ? m_open->transport->device().naturalSize() : VideoSize{};
+}
+
 std::vector<tarnview::media::MediaChapter> TMediaPlayer::Chapters() const
 {
     return m_open ? m_open->transport->device().chapters()

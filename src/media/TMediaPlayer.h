@@ -102,6 +102,8 @@ public:
     // Beyond the classic control: the open file's tags and tracks, and the
     // sound's volume. Track indexes are those of the lists; -1 means none.
     tarnview::media::MediaTags Tags() const;
+    // The open video's display size (its shape applied); 0 by 0 without video.
+    tarnview::media::VideoSize NaturalSize() const;
     // The open file's chapters, by start; none while no device is open.
     std::vector<tarnview::media::MediaChapter> Chapters() const;
     std::vector<tarnview::media::MediaTrack> AudioTracks() const;

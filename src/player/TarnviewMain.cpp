@@ -6,6 +6,7 @@
 #include "player/FitPicture.h"
 #include "player/FullPanel.h"
 #include "player/PlayerKeys.h"
+#include "player/SeekBarHover.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
 #include "rtl/FileNames.h"
@@ -211,6 +212,8 @@ void TForm1::BuildLayout()
     Panel6 = addPanel(Panel2, {1, 23, 294, 20}, alBottom);
     Panel6->SetCaption("Panel6");
     MediaPlayer1 = new TMediaPlayer(Panel6);
+    Hover = std::make_unique<SeekBarHover>(*MediaPlayer1);
+    Hover->Attach(*TrackBar1, kTrackBarUnitMs);
     MediaPlayer1->SetBounds(1, 0, 197, 20);
     MediaPlayer1->SetVisibleButtons({btPlay, btPause, btStop, btNext, btPrev, btStep, btBack});
     MediaPlayer1->OnClick = std::bind_front(&TForm1::MediaPlayer1Click, this);
@@ -382,6 +385,7 @@ void TForm1::ShowLength()
     for (const auto& chapter : MediaPlayer1->Chapters())
         chapterStarts.push_back(static_cast<int>(chapter.start.count() / kTrackBarUnitMs));
     TrackBar1->SetMarks(std::move(chapterStarts));
+    Hover->FileOpened(ShowsVideo());
 }
 
 void TForm1::LayoutWindow()
