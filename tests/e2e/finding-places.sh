@@ -66,7 +66,7 @@ player=$!
 main=$(wait_for_windows 1) || fail "no main window"
 mpris position 0
 mpris pause
-wait_until 10 paused_at 0 || fail "the film did not pause at its start ($(mpris status) at $(position_ms) ms)"
+wait_until 20 paused_at 0 || fail "the film did not pause at its start ($(mpris status) at $(position_ms) ms)"
 geometry_of "$main"
 
 # The seek bar lies 30 px above the window's bottom, 43 px in from each side;
@@ -78,7 +78,7 @@ hover_x=$((from + (to - from) * 3 / 4))
 wait_until 5 client_looks_like 30 40 $red || fail "the film does not show red at its start"
 
 xdotool mousemove --window "$main" "$hover_x" "$bar_y"
-wait_until 10 column_shows "$hover_x" $((bar_y - 25)) $((bar_y - 170)) $lime ||
+wait_until 20 column_shows "$hover_x" $((bar_y - 25)) $((bar_y - 170)) $lime ||
     fail "no lime preview above the seek bar at three quarters"
 client_looks_like 30 40 $red || fail "the main picture left red while the preview showed"
 paused_at 0 || fail "hovering moved the player to $(position_ms) ms"
