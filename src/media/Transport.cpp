@@ -5,8 +5,7 @@ namespace tarnview::media {
 Transport::Transport(std::unique_ptr<MediaDevice> device,
                      std::function<void(TMPNotifyValues value)> notice,
                      std::function<void()> modeChanged)
-    : m_device(std::move(device)), m_notice(std::move(notice)),
-      m_modeChanged(std::move(modeChanged))
+    : m_device(std::move(device)), m_notice(std::move(notice)), m_modeChanged(std::move(modeChanged))
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/MediaPlayerTypes.h"
 #include "media/device/MediaDevice.h"
+#include "media/MediaPlayerTypes.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +25,8 @@ public:
     // media control delivers it later, never inside the command. modeChanged:
     // the mode may have changed (the control bar's enabled buttons follow it).
     Transport(std::unique_ptr<MediaDevice> device,
-              std::function<void(TMPNotifyValues value)> notice, std::function<void()> modeChanged);
+              std::function<void(TMPNotifyValues value)> notice,
+              std::function<void()> modeChanged);
     // Closing the device aborts a Play that is still running.
     ~Transport();
     Transport(const Transport&) = delete;

@@ -14,8 +14,12 @@ using namespace std::chrono_literals;
 // pictures at 4K decode it once for a dozen steps or more.
 constexpr std::size_t kFrameCacheFrames = 25;
 constexpr std::size_t kFrameCacheBytes = 256 * 1024 * 1024;
-// Pictures only: a few 1080p frames, so that a second opening costs little.
+// Pictures only: a few 1080p frames, and few decoder threads, each of which
+// holds pictures of its own (at 1080p, 13 threads took 130 MB more than 4),
+// while a seek from a keyframe gained nothing from more: a second opening
+// costs little.
 constexpr std::size_t kPicturesOnlyCacheBytes = 16 * 1024 * 1024;
+constexpr unsigned kPicturesOnlyThreads = 4;
 // While playing, only the frames around the one shown: a step back right
 // after halting finds its frame there, and the first miss decodes the
 // stretch before it into the full cache.
@@ -109,7 +113,8 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
     const MediaFile& file = m_demuxer.file();
     std::optional<MediaError> videoFailure;
     if (file.videoStream()) {
-        auto video = VideoDecoder::open(file, m_cache, m_path);
+        auto video =
+            VideoDecoder::open(file, m_cache, m_path, m_picturesOnly ? kPicturesOnlyThreads : 0);
         if (auto* failure = std::get_if<MediaError>(&video))
             videoFailure = *failure;
         else
