@@ -16,6 +16,8 @@
 
 namespace tarnview::media {
 class MediaButtonBar;
+class SubtitleSource;
+struct VideoFrame;
 class Transport;
 } // namespace tarnview::media
 
@@ -104,6 +106,10 @@ public:
     tarnview::media::MediaTags Tags() const;
     // The open video's display size (its shape applied); 0 by 0 without video.
     tarnview::media::VideoSize NaturalSize() const;
+    // The picture on screen (the one the device gave last); nullptr without
+    // video. And the subtitles drawn over it; nullptr when none show.
+    std::shared_ptr<const tarnview::media::VideoFrame> ShownFrame() const;
+    std::shared_ptr<tarnview::media::SubtitleSource> ShownSubtitles() const;
     // The open file's chapters, by start; none while no device is open.
     std::vector<tarnview::media::MediaChapter> Chapters() const;
     std::vector<tarnview::media::MediaTrack> AudioTracks() const;

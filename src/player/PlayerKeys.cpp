@@ -3,6 +3,7 @@
 #include "media/TMediaPlayer.h"
 #include "player/Chapters.h"
 #include "player/FullPanel.h"
+#include "player/Screenshots.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "ui/TMainMenu.h"
@@ -27,7 +28,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 12> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 14> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -40,6 +41,8 @@ constexpr std::array<TypedShortcut, 12> kTypedShortcuts{{
     {'f', PlayerAction::ToggleFullScreen},
     {'!', PlayerAction::PreviousChapter},
     {'@', PlayerAction::NextChapter},
+    {'s', PlayerAction::Screenshot},
+    {'S', PlayerAction::ScreenshotWithoutSubtitles},
 }};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -167,11 +170,16 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
     case PlayerAction::PreviousChapter:
     case PlayerAction::NextChapter:
         return goToChapter(action);
+    case PlayerAction::Screenshot:
+        return takeScreenshot(true);
+    case PlayerAction::ScreenshotWithoutSubtitles:
+        return takeScreenshot(false);
     }
 }
 
 PlayerKeys::PlayerKeys(TForm1& form)
-    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr))
+    : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr)),
+      m_screenshots(std::make_unique<Screenshots>([this](const std::string& text) { show(text); }))
 {
     m_bufferingTimer->SetEnabled(false);
     m_bufferingTimer->OnTimer = [this](TObject*) { showBuffering(); };
@@ -268,6 +276,17 @@ void PlayerKeys::goToChapter(PlayerAction action)
     if (wasPlaying)
         player.Play();
     show(ChapterText(*chapter, chapters));
+}
+
+// The frame on screen, converted and written on the screenshots' thread.
+void PlayerKeys::takeScreenshot(bool withSubtitles)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    auto frame = player.ShownFrame();
+    if (!frame || !m_form.ShowsVideo())
+        return show("No picture to save");
+    m_screenshots->Take(std::move(frame), withSubtitles ? player.ShownSubtitles() : nullptr,
+                        player.FileName());
 }
 
 // Over the picture while one shows; otherwise in the menu bar's free corner,

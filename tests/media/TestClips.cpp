@@ -62,6 +62,18 @@ std::filesystem::path TestClips::quadrantVideoWithChapters()
                                                            "-pix_fmt yuv420p -g 25 -c:a aac"));
 }
 
+std::filesystem::path TestClips::anamorphicQuadrants()
+{
+    QStringList sources;
+    for (const char* colour : {"red", "blue", "lime", "yellow"})
+        sources << words("-f lavfi -i") << QString("color=%1:s=176x288:r=25:d=1").arg(colour);
+    return make("anamorphic.mp4", sources
+                                      << "-filter_complex"
+                                      << "[0][1]hstack[a];[2][3]hstack[b];[a][b]concat=n=2:v=1:a=0,"
+                                         "setsar=12/11[v]"
+                                      << words("-map [v] -c:v libx264 -pix_fmt yuv420p -g 25"));
+}
+
 std::filesystem::path TestClips::quadrantVideoInRgb()
 {
     return make("quadrants.mov", quadrantSources()
