@@ -3,7 +3,8 @@
 # lime for the second, with a chapter at each: hovering the seek bar at three
 # quarters shows a preview in lime over the bar while the main picture stays
 # red; the preview goes when the pointer leaves; `@` lands on the first frame
-# of the second chapter.
+# of the second chapter, and `s` saves it as a PNG of its size and colour into
+# the pictures folder.
 # Usage (under tests/with-xvfb.sh -w, which gives a session bus):
 #   finding-places.sh TARNVIEW
 set -euo pipefail
@@ -92,6 +93,16 @@ press "$main" at
 wait_until 10 paused_at 2000 || fail "@ went to $(position_ms) ms, not the second chapter at 2000"
 wait_until 5 client_looks_like 30 40 $lime || fail "@ did not show the second chapter's first frame"
 echo "@ landed on the second chapter's first frame"
+
+shot="$HOME/Pictures/film with chapters 0-00-02.000.png"
+press "$main" s
+saved() { [[ -s "$shot" ]]; }
+wait_until 10 saved || fail "s wrote no $shot"
+[[ "$(identify -format %wx%h "$shot")" == 320x240 ]] ||
+    fail "the screenshot is $(identify -format %wx%h "$shot"), not 320x240"
+looks_like "$(convert "$shot" -crop 1x1+160+120 -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)" $lime ||
+    fail "the screenshot is not lime"
+echo "s saved $shot"
 
 kill -TERM "$player"
 wait_for_exit 15
