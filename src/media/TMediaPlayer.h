@@ -17,8 +17,8 @@
 namespace tarnview::media {
 class MediaButtonBar;
 class SubtitleSource;
-struct VideoFrame;
 class Transport;
+struct VideoFrame;
 } // namespace tarnview::media
 
 // The media control: a bar of buttons and the device that plays one file.
