@@ -1,11 +1,14 @@
 #include "TestPictures.h"
 #include "media/GuiCallQueue.h"
+#include "media/PreviewEngine.h"
+#include "media/device/VideoFrame.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/PictureScaler.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +42,8 @@ bool processEventsUntil(const std::function<bool()>& condition)
 
 // Runs body(thread index) on kDeviceThreads threads at once while the test's
 // thread, the GUI thread, runs its event loop and guiStep, until all are done.
-void onDeviceThreads(const std::function<void(int)>& body,
-                     const std::function<void()>& guiStep = [] {})
+void onDeviceThreads(
+    const std::function<void(int)>& body, const std::function<void()>& guiStep = [] {})
 {
     std::atomic<int> done{0};
     std::vector<std::jthread> threads;
@@ -178,21 +181,29 @@ TEST(CrossThread, TheScalerDrawsTheLatestRequestWhateverThreadsAsk)
     std::atomic<int> ready{0};
     PictureScaler scaler(QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
                          [&] { ++ready; });
-    onDeviceThreads([&](int thread) {
-        for (int request = 0; request < kRequests; ++request) {
-            const auto frame = newFrame();
-            switch ((thread + request) % 3) {
-            case 0: scaler.request(frame, QSize(32 + request, 24 + thread)); break;
-            case 1: scaler.requestFrame(frame); break;
-            default: scaler.requestSize(QSize(16 + thread, 12 + request)); break;
+    onDeviceThreads(
+        [&](int thread) {
+            for (int request = 0; request < kRequests; ++request) {
+                const auto frame = newFrame();
+                switch ((thread + request) % 3) {
+                case 0:
+                    scaler.request(frame, QSize(32 + request, 24 + thread));
+                    break;
+                case 1:
+                    scaler.requestFrame(frame);
+                    break;
+                default:
+                    scaler.requestSize(QSize(16 + thread, 12 + request));
+                    break;
+                }
+                (void)scaler.latestDrawn();
             }
-            (void)scaler.latestDrawn();
-        }
-    }, [&] {
-        scaler.withPicture([](const PictureScaler::Picture& picture) {
-            (void)picture.image.copy(); // as a paint copies it
+        },
+        [&] {
+            scaler.withPicture([](const PictureScaler::Picture& picture) {
+                (void)picture.image.copy(); // as a paint copies it
+            });
         });
-    });
     // Alone again: the last request wins.
     const auto last = newFrame();
     scaler.request(last, QSize(40, 30));
@@ -206,6 +217,53 @@ TEST(CrossThread, TheScalerDrawsTheLatestRequestWhateverThreadsAsk)
         return drawn == last && drawnSize == QSize(40, 30);
     }));
     EXPECT_TRUE(scaler.latestDrawn());
+}
+
+// Records the pictures an engine's threads give it.
+class RecordingSink final : public VideoSink {
+public:
+    void showFrame(std::shared_ptr<const VideoFrame> frame) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_frame = std::move(frame);
+    }
+    std::shared_ptr<const VideoFrame> frame() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_frame;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const VideoFrame> m_frame;
+};
+
+TEST(CrossThread, ThePreviewEngineShowsTheLastPlaceAskedFromAnyThread)
+{
+    const QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    // Made by a shell rather than QProcess, whose wait the thread checker
+    // cannot follow out of Qt's library.
+    const std::string make = "ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
+                             "-c:v libx264 -g 25 '" +
+                             clip.toStdString() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    RecordingSink sink;
+    PreviewEngine preview(sink);
+    preview.open(clip.toStdString());
+    onDeviceThreads([&](int index) {
+        for (int place = 0; place < 2000; place += 97) {
+            preview.show(Milliseconds{(place + 300 * index) % 2000});
+            if (index == 0 && place % 500 == 0)
+                preview.open(clip.toStdString()); // the same file opened again meanwhile
+        }
+    });
+    preview.show(1500ms);
+    // The frame on screen at 1.5 s began at 1.48 s.
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto frame = sink.frame();
+        return frame && frame->time == 1480ms;
+    }));
 }
 
 } // namespace
