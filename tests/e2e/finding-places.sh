@@ -65,9 +65,15 @@ column_shows() {
 "$tarnview" "$clip" 2>"$work/stderr" &
 player=$!
 main=$(wait_for_windows 1) || fail "no main window"
+# Paused near the start: the seek plays on until the pause arrives.
+paused_near_start() {
+    [[ "$(mpris status)" == Paused ]] && (($(position_ms) < 200))
+}
 mpris position 0
 mpris pause
-wait_until 20 paused_at 0 || fail "the film did not pause at its start ($(mpris status) at $(position_ms) ms)"
+wait_until 20 paused_near_start ||
+    fail "the film did not pause at its start ($(mpris status) at $(position_ms) ms)"
+start_ms=$(position_ms)
 geometry_of "$main"
 
 # The seek bar lies 30 px above the window's bottom, 43 px in from each side;
@@ -82,7 +88,7 @@ xdotool mousemove --window "$main" "$hover_x" "$bar_y"
 wait_until 20 column_shows "$hover_x" $((bar_y - 25)) $((bar_y - 170)) $lime ||
     fail "no lime preview above the seek bar at three quarters"
 client_looks_like 30 40 $red || fail "the main picture left red while the preview showed"
-paused_at 0 || fail "hovering moved the player to $(position_ms) ms"
+paused_at "$start_ms" || fail "hovering moved the player from $start_ms to $(position_ms) ms"
 echo "the preview at three quarters shows the second colour; the picture stays red"
 
 xdotool mousemove --window "$main" 30 40
