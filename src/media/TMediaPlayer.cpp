@@ -257,6 +257,27 @@ MediaTags TMediaPlayer::Tags() const
     return m_open ? m_open->transport->device().tags() : MediaTags{};
 }
 
+std::shared_ptr<const VideoFrame> TMediaPlayer::ShownFrame() const
+{
+    return videoOpen() ? m_pictures.latest() : nullptr;
+}
+
+std::shared_ptr<SubtitleSource> TMediaPlayer::ShownSubtitles() const
+{
+    return videoOpen() && m_subtitlesVisible ? m_open->transport->device().subtitles() : nullptr;
+}
+
+VideoSize TMediaPlayer::NaturalSize() const
+{
+    return videoOpen() ? m_open->transport->device().naturalSize() : VideoSize{};
+}
+
+std::vector<tarnview::media::MediaChapter> TMediaPlayer::Chapters() const
+{
+    return m_open ? m_open->transport->device().chapters()
+                  : std::vector<tarnview::media::MediaChapter>{};
+}
+
 std::vector<MediaTrack> TMediaPlayer::AudioTracks() const
 {
     return m_open ? m_open->transport->device().audioTracks() : std::vector<MediaTrack>{};

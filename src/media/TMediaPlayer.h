@@ -20,7 +20,9 @@ class QEventLoop;
 
 namespace tarnview::media {
 class MediaButtonBar;
+class SubtitleSource;
 class Transport;
+struct VideoFrame;
 } // namespace tarnview::media
 
 // The media control: a bar of buttons and the device that plays one file.
@@ -118,6 +120,14 @@ public:
     // Beyond the classic control: the open file's tags and tracks, and the
     // sound's volume. Track indexes are those of the lists; -1 means none.
     tarnview::media::MediaTags Tags() const;
+    // The open video's display size (its shape applied); 0 by 0 without video.
+    tarnview::media::VideoSize NaturalSize() const;
+    // The picture on screen (the one the device gave last); nullptr without
+    // video. And the subtitles drawn over it; nullptr when none show.
+    std::shared_ptr<const tarnview::media::VideoFrame> ShownFrame() const;
+    std::shared_ptr<tarnview::media::SubtitleSource> ShownSubtitles() const;
+    // The open file's chapters, by start; none while no device is open.
+    std::vector<tarnview::media::MediaChapter> Chapters() const;
     std::vector<tarnview::media::MediaTrack> AudioTracks() const;
     int AudioTrack() const;
     void SetAudioTrack(int index);

@@ -1,7 +1,9 @@
 #include "player/PlayerKeys.h"
 
 #include "media/TMediaPlayer.h"
+#include "player/Chapters.h"
 #include "player/FullPanel.h"
+#include "player/Screenshots.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "ui/TMainMenu.h"
@@ -40,6 +42,10 @@ constexpr TypedShortcut kTypedShortcuts[] = {
     {'f', PlayerAction::ToggleFullScreen},
     {'>', PlayerAction::NextFile},
     {'<', PlayerAction::PreviousFile},
+    {'!', PlayerAction::PreviousChapter},
+    {'@', PlayerAction::NextChapter},
+    {'s', PlayerAction::Screenshot},
+    {'S', PlayerAction::ScreenshotWithoutSubtitles},
 };
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -183,12 +189,20 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return m_form.OpenNeighbour(1);
     case PlayerAction::PreviousFile:
         return m_form.OpenNeighbour(-1);
+    case PlayerAction::PreviousChapter:
+    case PlayerAction::NextChapter:
+        return goToChapter(action);
+    case PlayerAction::Screenshot:
+        return takeScreenshot(true);
+    case PlayerAction::ScreenshotWithoutSubtitles:
+        return takeScreenshot(false);
     }
 }
 
 PlayerKeys::PlayerKeys(TForm1& form)
     : m_form(form), m_bufferingTimer(std::make_unique<TTimer>(nullptr)),
-      m_openingTimer(std::make_unique<TTimer>(nullptr))
+      m_openingTimer(std::make_unique<TTimer>(nullptr)),
+      m_screenshots(std::make_unique<Screenshots>([this](const std::string& text) { show(text); }))
 {
     m_bufferingTimer->SetEnabled(false);
     m_bufferingTimer->OnTimer = [this](TObject*) { showBuffering(); };
@@ -309,6 +323,34 @@ void PlayerKeys::cycleDeinterlace()
         break;
     }
     show(DeinterlaceText(player.Deinterlace()));
+}
+
+// An exact seek to the chapter's start that keeps playing if it played.
+void PlayerKeys::goToChapter(PlayerAction action)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    const auto chapters = player.Chapters();
+    const tarnview::media::Milliseconds position{player.Position()};
+    const auto chapter = action == PlayerAction::NextChapter ? NextChapter(chapters, position)
+                                                             : PreviousChapter(chapters, position);
+    if (!chapter)
+        return;
+    const bool wasPlaying = player.Mode() == mpPlaying;
+    player.SetPosition(static_cast<int>(chapters[*chapter].start.count()));
+    if (wasPlaying)
+        player.Play();
+    show(ChapterText(*chapter, chapters));
+}
+
+// The frame on screen, converted and written on the screenshots' thread.
+void PlayerKeys::takeScreenshot(bool withSubtitles)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    auto frame = player.ShownFrame();
+    if (!frame || !m_form.ShowsVideo())
+        return show("No picture to save");
+    m_screenshots->Take(std::move(frame), withSubtitles ? player.ShownSubtitles() : nullptr,
+                        player.FileName());
 }
 
 // Over the picture while one shows; otherwise in the menu bar's free corner,

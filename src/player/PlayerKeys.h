@@ -13,6 +13,7 @@ class TForm1;
 class TTimer;
 class TMediaPlayer;
 class TRegistry;
+class Screenshots;
 
 // What the keys that users of other players try first do here.
 enum class PlayerAction {
@@ -30,6 +31,10 @@ enum class PlayerAction {
     CloseWindow,
     NextFile,
     PreviousFile,
+    PreviousChapter,
+    NextChapter,
+    Screenshot,                 // the picture with its subtitles, as on screen
+    ScreenshotWithoutSubtitles, // the picture alone
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -97,6 +102,8 @@ private:
     void toggleSubtitles();
     void nextAudio();
     void cycleDeinterlace();
+    void goToChapter(PlayerAction action);
+    void takeScreenshot(bool withSubtitles);
     void showSubtitles();
     void show(const std::string& text);
     void showBuffering();
@@ -106,6 +113,7 @@ private:
     TOnScreenText m_text;
     std::unique_ptr<TTimer> m_bufferingTimer;
     std::unique_ptr<TTimer> m_openingTimer; // shows the text again before it would go
+    std::unique_ptr<Screenshots> m_screenshots;
     int m_bufferingPercent = 100;
     int m_wheelRest = 0; // turns of less than a notch (touchpads) add up
 };

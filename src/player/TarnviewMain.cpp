@@ -7,6 +7,7 @@
 #include "player/FullPanel.h"
 #include "player/NeighbourFile.h"
 #include "player/PlayerKeys.h"
+#include "player/SeekBarHover.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
 #include "rtl/FileNames.h"
@@ -242,6 +243,8 @@ void TForm1::BuildLayout()
     Panel6 = addPanel(Panel2, {1, 23, 294, 20}, alBottom);
     Panel6->SetCaption("Panel6");
     MediaPlayer1 = new TMediaPlayer(Panel6);
+    Hover = std::make_unique<SeekBarHover>(*MediaPlayer1);
+    Hover->Attach(*TrackBar1, kTrackBarUnitMs);
     MediaPlayer1->SetBounds(1, 0, 197, 20);
     MediaPlayer1->SetVisibleButtons({btPlay, btPause, btStop, btNext, btPrev, btStep, btBack});
     MediaPlayer1->OnClick = std::bind_front(&TForm1::MediaPlayer1Click, this);
@@ -481,6 +484,11 @@ void TForm1::ShowLength()
     MediaPlayer1->SetTimeFormat(tfMilliseconds);
     TrackBar1->SetMax(MediaPlayer1->Length() / kTrackBarUnitMs);
     Label1->SetCaption(FormatClock(static_cast<std::uint32_t>(MediaPlayer1->Length())));
+    std::vector<int> chapterStarts;
+    for (const auto& chapter : MediaPlayer1->Chapters())
+        chapterStarts.push_back(static_cast<int>(chapter.start.count() / kTrackBarUnitMs));
+    TrackBar1->SetMarks(std::move(chapterStarts));
+    Hover->FileOpened(ShowsVideo());
 }
 
 void TForm1::LayoutWindow()

@@ -19,6 +19,7 @@ class TMediaPlayer;
 class TMenuItem;
 class TOpenDialog;
 class PlayerKeys;
+class SeekBarHover;
 class TPanel;
 class TPopupMenu;
 class TTimer;
@@ -89,6 +90,8 @@ public:
     TMediaPlayer* MediaPlayer1;
     // The keys, wheel and passing texts for subtitles, audio tracks and volume.
     std::unique_ptr<PlayerKeys> Keys;
+    // The preview of the place under the pointer over the seek bar.
+    std::unique_ptr<SeekBarHover> Hover;
 
     void Open1Click(TObject* Sender);
     void Timer1Timer(TObject* Sender);

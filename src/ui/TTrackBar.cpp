@@ -1,12 +1,12 @@
 #include "ui/TTrackBar.h"
 
 #include "ui/KeyCodes.h"
+#include "ui/MarkedSlider.h"
 #include "ui/TApplication.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QSlider>
 
 namespace {
 
@@ -29,9 +29,10 @@ bool isScrollKey(int key)
 
 } // namespace
 
-TTrackBar::TTrackBar(TWinControl* parent) : TWinControl(parent, new QSlider(Qt::Horizontal))
+TTrackBar::TTrackBar(TWinControl* parent) : TWinControl(parent, new MarkedSlider(Qt::Horizontal))
 {
-    m_slider = static_cast<QSlider*>(Widget());
+    m_slider = static_cast<MarkedSlider*>(Widget());
+    m_slider->setMouseTracking(true); // OnHover
     m_slider->setFocusPolicy(Qt::StrongFocus);
     m_slider->setRange(0, 10);
     m_slider->setPageStep(2);
@@ -114,6 +115,35 @@ void TTrackBar::SetTickMarks(TTickMark value)
                                                  : QSlider::TicksBelow);
 }
 
+const std::vector<int>& TTrackBar::Marks() const
+{
+    return m_slider->marks();
+}
+
+void TTrackBar::SetMarks(std::vector<int> positions)
+{
+    m_slider->setMarks(std::move(positions));
+}
+
+int TTrackBar::PositionAt(int x) const
+{
+    return m_slider->valueAt(x);
+}
+
+int TTrackBar::XOf(int position) const
+{
+    return m_slider->xOf(position);
+}
+
+void TTrackBar::hoverEnded()
+{
+    if (!m_hovering)
+        return;
+    m_hovering = false;
+    if (OnHoverEnd)
+        DispatchEvent([this] { OnHoverEnd(this); });
+}
+
 void TTrackBar::userScrolled()
 {
     // Qt moves the value only after this signal; OnChange must see the new one.
@@ -140,7 +170,21 @@ bool TTrackBar::WidgetEvent(QObject* watched, QEvent* event)
                 DispatchEvent([this] { OnChange(this); });
             break;
         }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() != Qt::NoButton || !OnHover)
+                break;
+            m_hovering = true;
+            const int x = mouse->position().toPoint().x();
+            DispatchEvent([this, x] { OnHover(this, PositionAt(x), x); });
+            break;
+        }
+        case QEvent::Leave:
+        case QEvent::Hide:
+            hoverEnded();
+            break;
         case QEvent::MouseButtonPress:
+            hoverEnded();
             m_mouseDown =
                 m_mouseDown || static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
             break;

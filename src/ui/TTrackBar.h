@@ -3,9 +3,16 @@
 #include "ui/TShiftState.h"
 #include "ui/TWinControl.h"
 
-class QSlider;
+#include <functional>
+#include <vector>
+
+class MarkedSlider;
 
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+
+// OnHover: the position under the pointer, and the pointer's X in the bar's
+// client coordinates.
+using TTrackBarHoverEvent = std::function<void(TObject* Sender, int Position, int X)>;
 
 // A horizontal slider with tick marks.
 //
@@ -36,18 +43,32 @@ public:
     void SetFrequency(int value);
     TTickMark TickMarks() const { return m_tickMarks; }
     void SetTickMarks(TTickMark value);
+    // Marks drawn over the channel and the tick marks at these positions
+    // (the starts of chapters on the seek bar); none by default.
+    const std::vector<int>& Marks() const;
+    void SetMarks(std::vector<int> positions);
+    // The position whose thumb centre lies nearest to client X, in Min..Max;
+    // and the client X of the thumb's centre at a position.
+    int PositionAt(int x) const;
+    int XOf(int position) const;
 
     TNotifyEvent OnChange;
     // A character typed while the bar has the focus.
     TKeyPressEvent OnKeyPress;
+    // The pointer moved over the bar with no button held; OnHoverEnd once it
+    // leaves the bar, a button is pressed or the bar hides.
+    TTrackBarHoverEvent OnHover;
+    TNotifyEvent OnHoverEnd;
 
 protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     void userScrolled();
+    void hoverEnded();
 
-    QSlider* m_slider;
+    MarkedSlider* m_slider;
     TTickMark m_tickMarks = tmBottomRight;
     bool m_mouseDown = false;
+    bool m_hovering = false;
 };

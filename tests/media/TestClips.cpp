@@ -43,6 +43,37 @@ std::filesystem::path TestClips::quadrantVideo()
                                               "-g 25 -c:a aac"));
 }
 
+std::filesystem::path TestClips::quadrantVideoWithChapters()
+{
+    const QString metadata = m_folder.filePath("chapters.ffmetadata");
+    QFile file(metadata);
+    const QByteArray chapters = ";FFMETADATA1\n"
+                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"
+                                "title=Red and blue\n"
+                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=1600\n"
+                                "title=Lime and yellow\n"
+                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1600\nEND=2000\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(chapters) != chapters.size())
+        throw std::runtime_error("cannot write chapters.ffmetadata");
+    file.close();
+    return make("chapters.mkv", quadrantSources() << words("-f lavfi -i sine=f=440:d=2") << "-i"
+                                                  << metadata << quadrantPictures()
+                                                  << words("-map 4 -map_chapters 5 -c:v libx264 "
+                                                           "-pix_fmt yuv420p -g 25 -c:a aac"));
+}
+
+std::filesystem::path TestClips::anamorphicQuadrants()
+{
+    QStringList sources;
+    for (const char* colour : {"red", "blue", "lime", "yellow"})
+        sources << words("-f lavfi -i") << QString("color=%1:s=176x288:r=25:d=1").arg(colour);
+    return make("anamorphic.mp4", sources
+                                      << "-filter_complex"
+                                      << "[0][1]hstack[a];[2][3]hstack[b];[a][b]concat=n=2:v=1:a=0,"
+                                         "setsar=12/11[v]"
+                                      << words("-map [v] -c:v libx264 -pix_fmt yuv420p -g 25"));
+}
+
 std::filesystem::path TestClips::quadrantVideoInRgb()
 {
     return make("quadrants.mov", quadrantSources()

@@ -18,6 +18,13 @@ public:
     // 2 s, 320x240 at 25 fps, H.264 with AAC sound: red on the left half and
     // blue on the right for the first second, then lime and yellow.
     std::filesystem::path quadrantVideo();
+    // The same with three chapters: "Red and blue" from 0, "Lime and yellow"
+    // from 1 s (where the colours change) and one without a title from 1.6 s.
+    std::filesystem::path quadrantVideoWithChapters();
+    // 2 s of 352x288 stored pixels 12:11 wide (a 4:3 picture shown 384x288),
+    // H.264 in MP4 without sound: red on the left half and blue on the right
+    // for the first second, then lime and yellow.
+    std::filesystem::path anamorphicQuadrants();
     // The same pictures without sound as PNG frames in a QuickTime file: a
     // decoder that gives packed RGB.
     std::filesystem::path quadrantVideoInRgb();

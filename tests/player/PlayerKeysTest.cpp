@@ -54,6 +54,10 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {'.', {ssShift}, '>', PlayerAction::NextFile},
         {',', {ssShift}, '<', PlayerAction::PreviousFile},
         {'.', {ssCtrl, ssShift}, 0, std::nullopt},
+        {'1', {ssShift}, '!', PlayerAction::PreviousChapter},
+        {'2', {ssShift}, '@', PlayerAction::NextChapter},
+        {'S', {}, 's', PlayerAction::Screenshot},
+        {'S', {ssShift}, 'S', PlayerAction::ScreenshotWithoutSubtitles},
         // The player's own space bar, the seek bar's keys, the menus' Alt keys.
         {32, {}, ' ', std::nullopt},
         {37, {}, 0, std::nullopt},

@@ -2,6 +2,7 @@
 #include "ui/TTrackBar.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -144,6 +145,88 @@ TEST(TrackBar, TypedCharacterReachesOnKeyPressByReference)
     QTest::keyClick(s.slider(), Qt::Key_Space, {}, -1);
     QTest::keyClick(s.slider(), Qt::Key_Right);
     EXPECT_EQ(typed, std::vector<char>{' '});
+}
+
+// The seek bar's columns as drawn: how many pixels of column x differ
+// between two pictures of the bar.
+int changedPixels(const QImage& before, const QImage& after, int x)
+{
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        changed += before.pixel(x, y) != after.pixel(x, y);
+    return changed;
+}
+
+TEST(TrackBar, MarksAreDrawnOverTheTickMarksWhichStay)
+{
+    SeekBar s;
+    s.bar->SetPosition(0);
+    s.slider()->grab(); // the style draws its first picture a shade apart
+    const QImage plain = s.slider()->grab().toImage();
+    // 50 and 950 are tick positions too (Frequency 50); 425 lies between ticks.
+    s.bar->SetMarks({425, 950});
+    EXPECT_EQ(s.bar->Marks(), (std::vector<int>{425, 950}));
+    const QImage marked = s.slider()->grab().toImage();
+    for (const int mark : {425, 950})
+        EXPECT_GT(changedPixels(plain, marked, s.bar->XOf(mark)), 0) << "mark at " << mark;
+    // A tick without a mark is drawn as before.
+    const int tick = s.bar->XOf(600);
+    EXPECT_EQ(changedPixels(plain, marked, tick), 0);
+    bool tickDrawn = false;
+    for (int y = 0; y < plain.height(); ++y)
+        tickDrawn = tickDrawn || plain.pixel(tick, y) != plain.pixel(tick + 3, y);
+    EXPECT_TRUE(tickDrawn) << "the tick at 600 is there to compare";
+    s.bar->SetMarks({});
+    EXPECT_EQ(s.slider()->grab().toImage(), plain);
+}
+
+TEST(TrackBar, PositionsAndPlacesMatchAcrossTheChannel)
+{
+    SeekBar s;
+    s.bar->SetMax(100); // more than a pixel a position, so that every one can be pointed at
+    for (const int position : {0, 1, 25, 50, 99, 100})
+        EXPECT_EQ(s.bar->PositionAt(s.bar->XOf(position)), position);
+    EXPECT_LT(s.bar->XOf(25), s.bar->XOf(50));
+    EXPECT_EQ(s.bar->PositionAt(-50), 0);
+    EXPECT_EQ(s.bar->PositionAt(s.bar->Width() + 50), 100);
+}
+
+// The pointer moving to x over the slider with |buttons| held, as Qt delivers it.
+void moveOver(QSlider* slider, int x, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    const QPointF at(x, 15);
+    QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, buttons, {});
+    QApplication::sendEvent(slider, &move);
+}
+
+TEST(TrackBar, HoverFollowsThePointerUntilItLeavesOrPresses)
+{
+    SeekBar s;
+    s.bar->SetMax(100);
+    std::vector<std::pair<int, int>> hovers;
+    int ends = 0;
+    s.bar->OnHover = [&](TObject*, int position, int x) { hovers.emplace_back(position, x); };
+    s.bar->OnHoverEnd = [&](TObject*) { ++ends; };
+    const int x = s.bar->XOf(25);
+    moveOver(s.slider(), x);
+    ASSERT_EQ(hovers.size(), 1u);
+    EXPECT_EQ(hovers.back(), std::make_pair(25, x));
+    EXPECT_EQ(ends, 0);
+
+    QTest::mousePress(s.slider(), Qt::LeftButton, {}, QPoint(x, 15));
+    EXPECT_EQ(ends, 1) << "pressing ends the hover";
+    moveOver(s.slider(), x + 10, Qt::LeftButton);
+    EXPECT_EQ(hovers.size(), 1u) << "a drag is no hover";
+    QTest::mouseRelease(s.slider(), Qt::LeftButton, {}, QPoint(x + 10, 15));
+
+    moveOver(s.slider(), s.bar->XOf(50));
+    ASSERT_EQ(hovers.size(), 2u);
+    EXPECT_EQ(hovers.back().first, 50);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(s.slider(), &leave);
+    EXPECT_EQ(ends, 2);
+    QApplication::sendEvent(s.slider(), &leave);
+    EXPECT_EQ(ends, 2) << "one end a hover";
 }
 
 } // namespace

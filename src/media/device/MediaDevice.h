@@ -70,6 +70,14 @@ struct MediaTags {
 // Which pictures are deinterlaced: those flagged interlaced, every one, or
 // none.
 enum class DeinterlaceMode { Auto, On, Off };
+// A chapter of the media: where it starts (the first moment of it, rounded
+// up to a millisecond so that a seek there shows its first frame) and its
+// title, empty when the file names none.
+struct MediaChapter {
+    Milliseconds start{};
+    std::string title;
+    friend bool operator==(const MediaChapter&, const MediaChapter&) = default;
+};
 
 struct VideoFrame;    // a decoded picture: media/device/VideoFrame.h
 class SubtitleSource; // media/device/SubtitleSource.h
@@ -110,6 +118,10 @@ struct DeviceOptions {
     // Play audio to a silent output that keeps real time, as when the machine
     // has no audio device; benchmarks and tests use it.
     bool silentAudio = false;
+    // Only the pictures, with a small cache: no sound and no subtitles are
+    // read. A second opening of a file that shows a picture of another place
+    // (the preview over the seek bar) uses it.
+    bool picturesOnly = false;
 };
 
 // A media file opened for playing. Every call comes from one thread (the GUI
@@ -164,6 +176,9 @@ public:
     virtual void setVolume(Volume /*volume*/) {}
 
     virtual MediaTags tags() const { return {}; }
+    // In order of their starts, each within 0..length(); none for media
+    // without chapters.
+    virtual std::vector<MediaChapter> chapters() const { return {}; }
 
     // Tracks are listed in the file's order and chosen by their index in the
     // list; an index out of range is ignored. A device without tracks of a

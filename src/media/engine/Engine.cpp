@@ -14,6 +14,12 @@ using namespace std::chrono_literals;
 // pictures at 4K decode it once for a dozen steps or more.
 constexpr std::size_t kFrameCacheFrames = 25;
 constexpr std::size_t kFrameCacheBytes = 256 * 1024 * 1024;
+// Pictures only: a few 1080p frames, and fewer decoder threads than cores,
+// each of which holds pictures of its own. Measured over random seeks from
+// a keyframe: at 4K, 8 threads took 130 ms and 4 twice that; at 1080p, 8
+// threads took 80 MB less than 13 and 20 MB more than 4.
+constexpr std::size_t kPicturesOnlyCacheBytes = 16 * 1024 * 1024;
+constexpr unsigned kPicturesOnlyThreads = 8;
 // While playing, only the frames around the one shown: a step back right
 // after halting finds its frame there, and the first miss decodes the
 // stretch before it into the full cache.
@@ -34,7 +40,13 @@ Milliseconds placeOf(const VideoFrame& frame)
 Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,
                                                   DeviceListener& listener, DeviceOptions options)
 {
-    return open(path, listener, ClockedPlayback::outputFor(options));
+    if (!options.picturesOnly)
+        return open(path, listener, ClockedPlayback::outputFor(options));
+    auto file = MediaFile::open(path);
+    if (auto* failure = std::get_if<MediaError>(&file))
+        return *failure;
+    return open(path, std::move(std::get<MediaFile>(file)), listener,
+                ClockedPlayback::outputFor(options), true);
 }
 
 Result<std::unique_ptr<MediaDevice>> openEngine(const std::filesystem::path& path,
@@ -62,11 +74,19 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
                                                   DeviceListener& listener,
                                                   const AudioOutput::Opener& openOutput)
 {
-    std::unique_ptr<Engine> engine(new Engine(path, listener, std::move(file)));
+    return open(path, std::move(file), listener, openOutput, false);
+}
+
+Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path, MediaFile file,
+                                                  DeviceListener& listener,
+                                                  const AudioOutput::Opener& openOutput,
+                                                  bool picturesOnly)
+{
+    std::unique_ptr<Engine> engine(new Engine(path, listener, std::move(file), picturesOnly));
     if (auto failure = engine->openDecoders(openOutput))
         return *failure;
     // Before the first reading, which meets the first events.
-    if (engine->m_video) {
+    if (engine->m_video && !picturesOnly) {
         const AVCodecParameters& stored = *engine->m_demuxer.file().videoStream()->codecpar;
         engine->m_subtitles = Subtitles::open(path, *engine->m_demuxer.file().format(),
                                               {stored.width, stored.height});
@@ -82,9 +102,12 @@ Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& p
     return std::unique_ptr<MediaDevice>(std::move(engine));
 }
 
-Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file)
-    : m_path(path), m_listener(listener), m_demuxer(path, std::move(file)),
-      m_cache(kFrameCacheFrames, kFrameCacheBytes), m_playback(*this, m_playingEnds, path)
+Engine::Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file,
+               bool picturesOnly)
+    : m_path(path), m_picturesOnly(picturesOnly), m_listener(listener),
+      m_demuxer(path, std::move(file)),
+      m_cache(kFrameCacheFrames, picturesOnly ? kPicturesOnlyCacheBytes : kFrameCacheBytes),
+      m_playback(*this, m_playingEnds, path)
 {
 }
 
@@ -95,13 +118,17 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
     const MediaFile& file = m_demuxer.file();
     std::optional<MediaError> videoFailure;
     if (file.videoStream()) {
-        auto video = VideoDecoder::open(file, m_cache, m_path);
+        auto video =
+            VideoDecoder::open(file, m_cache, m_path, m_picturesOnly ? kPicturesOnlyThreads : 0);
         if (auto* failure = std::get_if<MediaError>(&video))
             videoFailure = *failure;
         else
             m_video = std::move(std::get<std::unique_ptr<VideoDecoder>>(video));
     }
-    if (file.audioStream()) {
+    if (m_picturesOnly && !m_video)
+        return videoFailure ? *videoFailure
+                            : MediaError{MediaErrorKind::NoPlayableStream, m_path, "has no video"};
+    if (file.audioStream() && !m_picturesOnly) {
         auto audio = AudioDecoder::open(file, m_path);
         if (auto* failure = std::get_if<MediaError>(&audio)) {
             if (!m_video)
@@ -117,6 +144,7 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
     // The stream that failed is left out; the other plays on alone.
     m_demuxer.useStreams(m_video != nullptr, m_sound != nullptr);
     m_tags = file.tags();
+    m_chapters = file.chapters();
     if (m_sound) {
         m_audioTracks = file.audioTracks();
         m_audioTrack = file.audioTrack();

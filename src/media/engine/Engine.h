@@ -58,6 +58,7 @@ public:
     void setVideoSink(VideoSink* sink) override { m_shown.setSink(sink); }
     void setVolume(Volume volume) override { m_playback.setVolume(volume); }
     MediaTags tags() const override { return m_tags; }
+    std::vector<MediaChapter> chapters() const override { return m_chapters; }
     std::vector<MediaTrack> audioTracks() const override { return m_audioTracks; }
     int audioTrack() const override { return m_audioTrack.load(); }
     void selectAudioTrack(int index) override;
@@ -73,7 +74,12 @@ public:
     std::uint64_t framesDecoded() const;
 
 private:
-    Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file);
+    Engine(const std::filesystem::path& path, DeviceListener& listener, MediaFile file,
+           bool picturesOnly);
+    static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& name,
+                                                     MediaFile file, DeviceListener& listener,
+                                                     const AudioOutput::Opener& openOutput,
+                                                     bool picturesOnly);
     std::optional<MediaError> openDecoders(const AudioOutput::Opener& openOutput);
     std::optional<MediaError> showFirstPicture();
     void startWorkers();
@@ -107,6 +113,7 @@ private:
     };
 
     const std::filesystem::path m_path;
+    const bool m_picturesOnly; // DeviceOptions::picturesOnly
     DeviceListener& m_listener;
     Demuxer m_demuxer;
     CommandQueue m_commands{m_demuxer.file().interrupt()};
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<Positioner> m_positioner;
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;
+    std::vector<MediaChapter> m_chapters;
     std::vector<MediaTrack> m_audioTracks; // none when no sound plays
     std::atomic<int> m_audioTrack = -1;    // the choice given last, or the one that plays
     // Last: its output drains the sound's ring, its workers use everything.

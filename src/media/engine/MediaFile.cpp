@@ -336,6 +336,31 @@ MediaTags MediaFile::tags() const
     return MediaTags{tag("title"), tag("artist"), tag("album")};
 }
 
+std::vector<MediaChapter> MediaFile::chapters() const
+{
+    std::vector<MediaChapter> chapters;
+    for (unsigned i = 0; i < m_format->nb_chapters; ++i) {
+        const AVChapter* chapter = m_format->chapters[i];
+        if (chapter->time_base.num <= 0 || chapter->time_base.den <= 0)
+            continue; // a damaged header: no time can be told
+        // Up, so that a seek to the start shows the chapter's first frame,
+        // not the last one of the chapter before.
+        int64_t time = av_rescale_q_rnd(chapter->start, chapter->time_base,
+                                        AVRational{1, AV_TIME_BASE}, AV_ROUND_UP);
+        if (time == std::numeric_limits<int64_t>::min())
+            continue; // beyond any time a file can hold
+        const Microseconds start =
+            std::max(Microseconds{}, boundedMediaTime(rtl::saturatingSubtract(time, m_startTime)));
+        if (m_length > Microseconds{} && start > m_length)
+            continue;
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        chapters.push_back(
+            MediaChapter{std::chrono::ceil<Milliseconds>(start), title ? title->value : ""});
+    }
+    std::ranges::stable_sort(chapters, {}, &MediaChapter::start);
+    return chapters;
+}
+
 std::vector<MediaTrack> MediaFile::audioTracks() const
 {
     std::vector<MediaTrack> tracks;

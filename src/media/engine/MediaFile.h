@@ -40,6 +40,9 @@ public:
     const AVCodec* audioDecoder() const { return m_audioDecoder; }
     Microseconds length() const { return m_length; }
     MediaTags tags() const;
+    // The container's chapters (Matroska, MP4 and its chapter tracks, Ogg),
+    // in media time, ordered by start; those starting past the end are left out.
+    std::vector<MediaChapter> chapters() const;
 
     // The audio streams that can be decoded, in the file's order, and the
     // index of the one played in that list; -1 without any.

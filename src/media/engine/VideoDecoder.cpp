@@ -83,7 +83,8 @@ bool flaggedInterlaced(const AVFrame& picture)
 } // namespace
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, FrameCache& cache,
-                                                         const std::filesystem::path& path)
+                                                         const std::filesystem::path& path,
+                                                         unsigned threads)
 {
     AVStream* stream = file.videoStream();
     if (!pictureFits(stream->codecpar->width, stream->codecpar->height))
@@ -99,7 +100,8 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
     // frame's decoding once the pipeline is full, so their latency is no cost.
     // One a core: FFmpeg's own choice adds one more, whose picture in flight
     // (12 MB at 4K) buys no speed when the cores are busy anyway.
-    context->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    context->thread_count = static_cast<int>(threads > 0 ? std::min(threads, cores) : cores);
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (const int code = avcodec_open2(context.get(), file.videoDecoder(), nullptr); code < 0)
         return MediaError{MediaErrorKind::UnsupportedCodec, path,

@@ -30,8 +30,10 @@ public:
         FramePtr frame;
     };
 
+    // |threads| caps the decoder's threads (0: one a core).
     static Result<std::unique_ptr<VideoDecoder>> open(const MediaFile& file, FrameCache& cache,
-                                                      const std::filesystem::path& path);
+                                                      const std::filesystem::path& path,
+                                                      unsigned threads = 0);
 
     VideoSize displaySize() const { return m_displaySize; }
     // Clockwise degrees (0, 90, 180 or 270) the pictures are turned to show.

@@ -46,6 +46,12 @@ std::shared_ptr<const VideoFrame> FrameMailbox::take()
     return m_picture;
 }
 
+std::shared_ptr<const VideoFrame> FrameMailbox::latest() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_picture;
+}
+
 void FrameMailbox::setReceiver(QObject* receiver)
 {
     const std::lock_guard lock(m_mutex);

@@ -36,6 +36,9 @@ public:
     // GUI thread. The surface takes the picture when it draws; taking it also
     // lets the next frame post a new request.
     std::shared_ptr<const VideoFrame> take();
+    // Any thread: the picture there now, the one on the screen or about to
+    // be; leaves it for the surface to take.
+    std::shared_ptr<const VideoFrame> latest() const;
     // GUI thread: the object that gets kFrameArrived; nullptr for none. The
     // receiver must unset itself before it is destroyed.
     void setReceiver(QObject* receiver);

@@ -33,9 +33,9 @@ void fit(QImage& image, QSize size, QImage::Format format)
 } // namespace
 
 PictureScaler::PictureScaler(QImage::Format format, Presentation presentation,
-                             std::function<void()> pictureReady)
-    : m_format(format), m_presentation(presentation), m_pictureReady(std::move(pictureReady)),
-      m_converter(pixelFormatOf(format)),
+                             std::function<void()> pictureReady, Counting counting)
+    : m_format(format), m_presentation(presentation), m_counted(counting == Counting::Counted),
+      m_pictureReady(std::move(pictureReady)), m_converter(pixelFormatOf(format)),
       m_worker([this](std::stop_token stop) { run(std::move(stop)); })
 {
 }
@@ -67,7 +67,7 @@ void PictureScaler::update(std::shared_ptr<const VideoFrame> frame, std::optiona
     std::shared_ptr<const VideoFrame> replaced;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_pending && m_wanted.frame != frame && m_wanted.frame != m_convertedFrame)
+        if (m_counted && m_pending && m_wanted.frame != frame && m_wanted.frame != m_convertedFrame)
             FrameStatistics::frameDropped();
         replaced = std::exchange(m_wanted.frame, std::move(frame));
         if (size)
@@ -82,8 +82,8 @@ bool PictureScaler::latestDrawn() const
     const std::lock_guard lock(m_mutex);
     // Weak pointers compare by the frame's own count, which they keep alive:
     // a frame gone cannot pass for a new one made at its address.
-    const bool same = !m_drawnFrame.owner_before(m_wanted.frame) &&
-                      !m_wanted.frame.owner_before(m_drawnFrame);
+    const bool same =
+        !m_drawnFrame.owner_before(m_wanted.frame) && !m_wanted.frame.owner_before(m_drawnFrame);
     return !m_pending && same;
 }
 
@@ -138,7 +138,7 @@ bool PictureScaler::convertIntoPicture(const Request& request)
     const bool converted = !size.isEmpty() && convert(request, size, m_next);
     std::shared_ptr<const VideoFrame> replaced; // released after the lock
     const std::lock_guard lock(m_pictureMutex);
-    if (!m_pictureDrawn && m_pictureFrame != request.frame)
+    if (m_counted && !m_pictureDrawn && m_pictureFrame != request.frame)
         FrameStatistics::frameDropped(); // never reached the screen
     if (!converted) {
         m_picture = QImage();
@@ -165,7 +165,8 @@ bool PictureScaler::convert(const Request& request, QSize size, QImage& into)
     const int rotation = m_presentation == Presentation::AsShown ? request.frame->rotation : 0;
     fit(into, size, m_format);
     if (rotation == 0)
-        return m_converter.convert(picture, size, into.bits(), static_cast<int>(into.bytesPerLine()));
+        return m_converter.convert(picture, size, into.bits(),
+                                   static_cast<int>(into.bytesPerLine()));
     const QSize upright = turnsSideways(rotation) ? size.transposed() : size;
     fit(m_unrotated, upright, m_format);
     if (!m_converter.convert(picture, upright, m_unrotated.bits(),

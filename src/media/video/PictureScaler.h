@@ -37,6 +37,11 @@ public:
                    // its display shape, as large as fits the size asked for
     };
 
+    enum class Counting {
+        Counted,   // the pictures of the video surfaces: FrameStatistics counts them
+        Uncounted, // pictures besides the video (the preview over the seek bar)
+    };
+
     // What a surface posts itself when the worker has a picture ready.
     static inline const QEvent::Type kPictureReady =
         static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -52,7 +57,7 @@ public:
     // only queue (post an event). format is QImage::Format_RGB32 or
     // Format_RGBA8888.
     PictureScaler(QImage::Format format, Presentation presentation,
-                  std::function<void()> pictureReady);
+                  std::function<void()> pictureReady, Counting counting = Counting::Counted);
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
@@ -98,13 +103,14 @@ private:
 
     const QImage::Format m_format;
     const Presentation m_presentation;
+    const bool m_counted;
     const std::function<void()> m_pictureReady;
 
     // Requests and what was drawn; taken before m_pictureMutex, never after.
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;
-    Request m_wanted;                                   // guarded by m_mutex
-    bool m_pending = false;                             // guarded by m_mutex; m_wanted not yet begun
+    Request m_wanted;       // guarded by m_mutex
+    bool m_pending = false; // guarded by m_mutex; m_wanted not yet begun
     std::shared_ptr<const VideoFrame> m_convertedFrame; // guarded by m_mutex; in m_picture last
     std::weak_ptr<const VideoFrame> m_drawnFrame;       // guarded by m_mutex; handed to draw last
 

@@ -2,12 +2,15 @@
 #include "TestPictures.h"
 #include "media/GuiCallQueue.h"
 #include "media/OpenWorker.h"
+#include "media/PreviewEngine.h"
+#include "media/device/VideoFrame.h"
 #include "media/video/FrameMailbox.h"
 #include "media/video/PictureScaler.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,53 @@ TEST(CrossThread, AnOpenGivenUpFinishesAloneAndReportsToNobody)
     // The open's thread lets go of its copy of the factory once its device
     // has closed, its reports gone nowhere.
     EXPECT_TRUE(processEventsUntil([&] { return go.use_count() == 1; }));
+}
+
+// Records the pictures an engine's threads give it.
+class RecordingSink final : public VideoSink {
+public:
+    void showFrame(std::shared_ptr<const VideoFrame> frame) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_frame = std::move(frame);
+    }
+    std::shared_ptr<const VideoFrame> frame() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_frame;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const VideoFrame> m_frame;
+};
+
+TEST(CrossThread, ThePreviewEngineShowsTheLastPlaceAskedFromAnyThread)
+{
+    const QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    // Made by a shell rather than QProcess, whose wait the thread checker
+    // cannot follow out of Qt's library.
+    const std::string make = "ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
+                             "-c:v libx264 -g 25 '" +
+                             clip.toStdString() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    RecordingSink sink;
+    PreviewEngine preview(sink);
+    preview.open(clip.toStdString());
+    onDeviceThreads([&](int index) {
+        for (int place = 0; place < 2000; place += 97) {
+            preview.show(Milliseconds{(place + 300 * index) % 2000});
+            if (index == 0 && place % 500 == 0)
+                preview.open(clip.toStdString()); // the same file opened again meanwhile
+        }
+    });
+    preview.show(1500ms);
+    // The frame on screen at 1.5 s began at 1.48 s.
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto frame = sink.frame();
+        return frame && frame->time == 1480ms;
+    }));
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#include "media/PreviewEngine.h"
+
+#include "media/engine/OpenEngine.h"
+
+#include <memory>
+#include <utility>
+
+namespace tarnview::media {
+
+PreviewEngine::PreviewEngine(VideoSink& sink)
+    : m_sink(sink), m_thread([this](std::stop_token stop) { run(stop); })
+{
+}
+
+PreviewEngine::~PreviewEngine()
+{
+    m_thread.request_stop();
+    m_wake.notify_all();
+}
+
+void PreviewEngine::open(std::filesystem::path path)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_openWanted = std::move(path);
+        m_placeWanted.reset(); // a place of the file before
+    }
+    m_wake.notify_all();
+}
+
+void PreviewEngine::show(Milliseconds place)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_placeWanted = place;
+    }
+    m_wake.notify_all();
+}
+
+void PreviewEngine::run(const std::stop_token& stop)
+{
+    std::unique_ptr<MediaDevice> device;
+    const auto close = [&] {
+        if (device)
+            device->setVideoSink(nullptr);
+        device.reset();
+    };
+    for (;;) {
+        std::optional<std::filesystem::path> toOpen;
+        std::optional<Milliseconds> place;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, stop, [this] { return m_openWanted || m_placeWanted; });
+            if (stop.stop_requested())
+                break;
+            toOpen = std::exchange(m_openWanted, std::nullopt);
+            place = std::exchange(m_placeWanted, std::nullopt);
+        }
+        if (toOpen) {
+            close();
+            if (!toOpen->empty()) {
+                auto opened = openEngine(*toOpen, m_listener, DeviceOptions{.picturesOnly = true});
+                if (auto* ready = std::get_if<std::unique_ptr<MediaDevice>>(&opened)) {
+                    device = std::move(*ready);
+                    device->setVideoSink(&m_sink);
+                }
+            }
+        }
+        if (place && device)
+            device->seek(*place);
+    }
+    close();
+}
+
+} // namespace tarnview::media

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "media/device/MediaDevice.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace tarnview::media {
+
+// A second opening of the file that plays, showing the exact frame of another
+// place (the preview over the seek bar): an engine of its own that reads only
+// the pictures, so that playing and the main picture are never disturbed.
+// Opening, seeking and closing run on a thread of the preview's own, so the
+// caller never waits for them; the engine's threads hand the pictures to the
+// sink, the frames on the way to a far place (its keyframe first) included.
+// A newer place replaces one not yet reached.
+class PreviewEngine {
+public:
+    // |sink| outlives the preview engine.
+    explicit PreviewEngine(VideoSink& sink);
+    ~PreviewEngine();
+    PreviewEngine(const PreviewEngine&) = delete;
+    PreviewEngine& operator=(const PreviewEngine&) = delete;
+
+    // Any thread: shows pictures of |path| from now on, in place of the file
+    // before; an empty path closes it. A file that does not open (no video)
+    // shows nothing.
+    void open(std::filesystem::path path);
+    // Any thread: the exact frame at |place| of the file opened last.
+    void show(Milliseconds place);
+
+private:
+    // The preview never plays; nothing its device tells needs an answer.
+    class QuietListener final : public DeviceListener {
+    public:
+        void deviceReachedEnd() override {}
+        void deviceFailed(MediaError) override {}
+    };
+
+    void run(const std::stop_token& stop);
+
+    VideoSink& m_sink;
+    QuietListener m_listener;
+
+    std::mutex m_mutex; // leaf lock
+    std::condition_variable_any m_wake;
+    std::optional<std::filesystem::path> m_openWanted; // guarded by m_mutex
+    std::optional<Milliseconds> m_placeWanted;         // guarded by m_mutex
+
+    std::jthread m_thread; // declared last: stopped and joined first
+};
+
+} // namespace tarnview::media

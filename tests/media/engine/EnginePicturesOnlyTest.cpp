@@ -1,0 +1,42 @@
+// A second opening that only shows pictures: no sound, exact seeks, and a
+// clear error for media without pictures.
+
+#include "EngineTestSupport.h"
+#include "TestMedia.h"
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto opened = Engine::open(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    EXPECT_TRUE(device.audioTracks().empty());
+    EXPECT_EQ(device.audioTrack(), -1);
+    EXPECT_EQ(device.subtitles(), nullptr);
+    device.setVideoSink(&sink);
+    for (const auto target : {1500ms, 130ms, 1980ms}) {
+        device.seek(target);
+        settle(device);
+        // The frame on screen at the target: the one that began at or before it.
+        EXPECT_EQ(sink.shownTime(), std::chrono::microseconds(target / kFrame * kFrame).count());
+    }
+    device.setVideoSink(nullptr);
+}
+
+TEST(EnginePicturesOnlyTest, MediaWithoutPicturesIsAnError)
+{
+    RecordingListener listener;
+    auto opened = Engine::open(soundOnly(), listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<MediaError>(opened));
+    EXPECT_EQ(std::get<MediaError>(opened).kind, MediaErrorKind::NoPlayableStream);
+    EXPECT_EQ(std::get<MediaError>(opened).text(), soundOnly().string() + ": has no video");
+}
+
+} // namespace
+} // namespace tarnview::media::test
