@@ -1,5 +1,7 @@
 #include "media/video/HelperThread.h"
 
+#include <utility>
+
 namespace tarnview::media {
 
 HelperThread::HelperThread() : m_thread([this](std::stop_token stop) { run(stop); }) {}
