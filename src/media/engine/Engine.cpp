@@ -38,26 +38,21 @@ Milliseconds placeOf(const VideoFrame& frame)
 } // namespace
 
 Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,
-                                                  DeviceListener& listener, DeviceOptions options)
+                                                  DeviceListener& listener, DeviceOptions options,
+                                                  OpenBreak breakOff)
 {
-    if (!options.picturesOnly)
-        return open(path, listener, ClockedPlayback::outputFor(options));
-    auto file = MediaFile::open(path);
+    auto file = MediaFile::open(path, breakOff);
     if (auto* failure = std::get_if<MediaError>(&file))
         return *failure;
     return open(path, std::move(std::get<MediaFile>(file)), listener,
-                ClockedPlayback::outputFor(options), true);
+                ClockedPlayback::outputFor(options), options.picturesOnly);
 }
 
 Result<std::unique_ptr<MediaDevice>> openEngine(const std::filesystem::path& path,
                                                 DeviceListener& listener, DeviceOptions options,
                                                 OpenBreak breakOff)
 {
-    auto file = MediaFile::open(path, breakOff);
-    if (auto* failure = std::get_if<MediaError>(&file))
-        return *failure;
-    return Engine::open(path, std::move(std::get<MediaFile>(file)), listener,
-                        ClockedPlayback::outputFor(options));
+    return Engine::open(path, listener, options, breakOff);
 }
 
 Result<std::unique_ptr<MediaDevice>> Engine::open(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 #include "media/audio/AudioOutput.h"
 #include "media/audio/ClockedPlayback.h"
 #include "media/device/MediaDevice.h"
+#include "media/device/OpenBreak.h"
 #include "media/engine/CommandQueue.h"
 #include "media/engine/Demuxer.h"
 #include "media/engine/FrameCache.h"
@@ -31,8 +32,11 @@ namespace tarnview::media {
 // wait, so that it never waits for decoding or input.
 class Engine final : public MediaDevice {
 public:
-    static Result<std::unique_ptr<MediaDevice>>
-    open(const std::filesystem::path& path, DeviceListener& listener, DeviceOptions options = {});
+    // Opening a web address gives up soon once |breakOff| is set.
+    static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
+                                                     DeviceListener& listener,
+                                                     DeviceOptions options = {},
+                                                     OpenBreak breakOff = {});
     // The same with an output of the caller's making.
     static Result<std::unique_ptr<MediaDevice>> open(const std::filesystem::path& path,
                                                      DeviceListener& listener,

@@ -1,8 +1,12 @@
 // A second opening that only shows pictures: no sound, exact seeks, and a
-// clear error for media without pictures.
+// clear error for media without pictures. Opened as the seek bar's preview
+// opens it, through openEngine: a second sound output would play over the
+// film's, or (SDL's disk driver) write over it.
 
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
+
+#include "media/engine/OpenEngine.h"
 
 namespace tarnview::media::test {
 namespace {
@@ -13,7 +17,7 @@ TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
 {
     RecordingListener listener;
     RecordingSink sink;
-    auto opened = Engine::open(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
+    auto opened = openEngine(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
     auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
     EXPECT_TRUE(device.audioTracks().empty());
@@ -32,7 +36,7 @@ TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
 TEST(EnginePicturesOnlyTest, MediaWithoutPicturesIsAnError)
 {
     RecordingListener listener;
-    auto opened = Engine::open(soundOnly(), listener, DeviceOptions{.picturesOnly = true});
+    auto opened = openEngine(soundOnly(), listener, DeviceOptions{.picturesOnly = true});
     ASSERT_TRUE(std::holds_alternative<MediaError>(opened));
     EXPECT_EQ(std::get<MediaError>(opened).kind, MediaErrorKind::NoPlayableStream);
     EXPECT_EQ(std::get<MediaError>(opened).text(), soundOnly().string() + ": has no video");
