@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -99,14 +100,15 @@ void ResumePlaces::markNewest(TRegistry& registry, const std::string& name) cons
 std::string ResumedText(int milliseconds)
 {
     const int seconds = std::max(milliseconds, 0) / 1000;
-    const auto twoDigits = [](int value) {
-        return (value < 10 ? "0" : "") + std::to_string(value);
-    };
-    const std::string secondsText = ":" + twoDigits(seconds % 60);
+    // Formatted in a buffer: GCC 12 at -O3 misreads a chain of string
+    // additions here as an overlapping copy (-Wrestrict).
+    char text[48];
     if (seconds < 3600)
-        return "Resumed at " + std::to_string(seconds / 60) + secondsText;
-    return "Resumed at " + std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) +
-           secondsText;
+        std::snprintf(text, sizeof text, "Resumed at %d:%02d", seconds / 60, seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "Resumed at %d:%02d:%02d", seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
+    return text;
 }
 
 bool ResumePlaces::Keeps(const std::string& path, int lengthMs)

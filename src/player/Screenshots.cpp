@@ -17,11 +17,6 @@ namespace {
 constexpr std::string_view kRefused = ":/\\*?\"<>|";
 constexpr int kMaxNumbered = 999;
 
-std::string twoDigits(long long value)
-{
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
 } // namespace
 
 std::string ScreenshotName(const std::string& mediaPath, std::chrono::microseconds time)
@@ -38,10 +33,12 @@ std::string ScreenshotName(const std::string& mediaPath, std::chrono::microsecon
         name.insert(0, "screenshot");
     const long long milliseconds = std::max<long long>(0, time.count() / 1000);
     const long long seconds = milliseconds / 1000;
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03lld", milliseconds % 1000);
-    return name + " " + std::to_string(seconds / 3600) + "-" + twoDigits(seconds / 60 % 60) + "-" +
-           twoDigits(seconds % 60) + fraction + ".png";
+    // Formatted in a buffer: GCC 12 at -O3 misreads a chain of string
+    // additions here as an overlapping copy (-Wrestrict).
+    char timeText[40];
+    std::snprintf(timeText, sizeof timeText, " %lld-%02lld-%02lld.%03lld.png", seconds / 3600,
+                  seconds / 60 % 60, seconds % 60, milliseconds % 1000);
+    return name + timeText;
 }
 
 std::filesystem::path PicturesFolder()
