@@ -102,6 +102,10 @@ public:
     virtual void deviceBuffering(int /*percent*/) {}
 };
 
+// The speeds a device plays at: a quarter of the media's own pace to four times it.
+constexpr double kSlowestSpeed = 0.25;
+constexpr double kFastestSpeed = 4.0;
+
 struct DeviceOptions {
     // Play audio to a silent output that keeps real time, as when the machine
     // has no audio device; benchmarks and tests use it.
@@ -155,6 +159,14 @@ public:
     virtual void setVolume(Volume /*volume*/) {}
 
     virtual MediaTags tags() const { return {}; }
+
+    // How fast playing goes: 1 is the media's own pace, 2 twice as fast, with
+    // the sound's pitch kept; clamped to kSlowestSpeed..kFastestSpeed. Playing
+    // or not, the device goes on as it was, at the same place; seeks, steps
+    // and track changes keep the speed. A device opens at 1; one that cannot
+    // change its pace keeps 1.
+    virtual void setSpeed(double /*speed*/) {}
+    virtual double speed() const { return 1.0; }
 
     // Tracks are listed in the file's order and chosen by their index in the
     // list; an index out of range is ignored. A device without tracks of a

@@ -24,19 +24,17 @@ void AudioPlacer::restartAt(Microseconds time)
 
 Microseconds AudioPlacer::end() const
 {
-    return m_base + Microseconds{m_frames * 1'000'000 / m_ring.sampleRate()};
+    return m_base + m_ring.durationOf(static_cast<std::size_t>(m_frames));
 }
 
 bool AudioPlacer::place(AudioDecoder::Chunk& chunk)
 {
     const auto channels = static_cast<std::size_t>(m_ring.channels());
-    const int rate = m_ring.sampleRate();
     for (;;) {
         const Microseconds next = end();
         if (chunk.time + kSlack < next) {
             // Overlaps what was written: only what comes after it is kept.
-            const auto early =
-                static_cast<std::size_t>((next - chunk.time).count() * rate / 1'000'000);
+            const std::size_t early = m_ring.framesIn(next - chunk.time);
             const std::size_t dropped = std::min(early * channels, chunk.samples.size());
             chunk.samples.erase(chunk.samples.begin(),
                                 chunk.samples.begin() + static_cast<std::ptrdiff_t>(dropped));
@@ -48,8 +46,7 @@ bool AudioPlacer::place(AudioDecoder::Chunk& chunk)
         const float* samples = chunk.samples.data();
         std::vector<float> silence;
         if (chunk.time > next + kSlack) {
-            const auto gap =
-                static_cast<std::size_t>((chunk.time - next).count() * rate / 1'000'000);
+            const std::size_t gap = m_ring.framesIn(chunk.time - next);
             silence.resize(std::min(gap, kSilenceBlockFrames) * channels);
             frames = silence.size() / channels;
             samples = silence.data();

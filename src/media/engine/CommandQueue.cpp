@@ -24,6 +24,13 @@ bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& 
             std::holds_alternative<CommandQueue::Step>(newer));
 }
 
+// Whether |command| keeps the device as it was, playing or not, and no seek undoes it.
+bool keepsState(const CommandQueue::Command& command)
+{
+    return std::holds_alternative<CommandQueue::SelectAudio>(command) ||
+           std::holds_alternative<CommandQueue::SetSpeed>(command);
+}
+
 } // namespace
 
 CommandQueue::CommandQueue(InputInterrupt& reads) : m_reads(reads), m_current(Play{}) {}
@@ -33,12 +40,10 @@ void CommandQueue::push(Command command)
     {
         std::lock_guard lock(m_mutex);
         if (const auto* seek = std::get_if<Seek>(&command)) {
-            std::erase_if(m_waiting, [](const Command& waiting) {
-                return !std::holds_alternative<SelectAudio>(waiting);
-            });
+            std::erase_if(m_waiting, [](const Command& waiting) { return !keepsState(waiting); });
             m_target = seek->target;
         }
-        if (!std::holds_alternative<SelectAudio>(command))
+        if (!keepsState(command))
             m_leavesPlaying = std::holds_alternative<Play>(command);
         m_waiting.push_back(command);
         if (m_busy && overtakes(command, m_current))

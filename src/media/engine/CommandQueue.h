@@ -45,7 +45,11 @@ public:
     struct SelectAudio {
         int track = 0;
     };
-    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio>;
+    // Plays at another speed from the same place, as SelectAudio does.
+    struct SetSpeed {
+        double speed = 1.0;
+    };
+    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, SetSpeed>;
 
     // |reads| breaks off the reads of the media the commands act on.
     explicit CommandQueue(InputInterrupt& reads);

@@ -250,6 +250,15 @@ void Engine::selectAudioTrack(int index)
     m_commands.push(CommandQueue::SelectAudio{index});
 }
 
+void Engine::setSpeed(double speed)
+{
+    speed = std::clamp(speed, kSlowestSpeed, kFastestSpeed);
+    if (speed == m_speed.load())
+        return;
+    m_speed = speed;
+    m_commands.push(CommandQueue::SetSpeed{speed});
+}
+
 bool Engine::waitForCommands(Milliseconds timeout) const
 {
     return m_commands.waitUntilCarriedOut(timeout);
@@ -292,6 +301,8 @@ void Engine::carryOut(const CommandQueue::Command& command)
         stepNow(step->frames);
     else if (const auto* select = std::get_if<CommandQueue::SelectAudio>(&command))
         selectAudioNow(select->track);
+    else if (const auto* speed = std::get_if<CommandQueue::SetSpeed>(&command))
+        setSpeedNow(speed->speed);
 }
 
 // The workers may have been broken off in a read: reads go on for the
@@ -405,12 +416,28 @@ void Engine::selectAudioNow(int track)
 {
     const bool wasPlaying = m_playback.playing();
     haltNow(false);
-    if (m_sound->playTrack(track, m_path)) {
-        const Microseconds place{m_playback.place()};
-        m_shown.show(m_positioner->rereadFrom(place));
-        m_positioner->settleSoundAt(place);
-    } else {
+    if (m_sound->playTrack(track, m_path))
+        rereadAtPlace();
+    else
         m_audioTrack = m_demuxer.file().audioTrack(); // the one before plays on
+    if (m_commands.overtaken())
+        return;
+    if (wasPlaying)
+        playNow();
+    else
+        lookAhead();
+}
+
+// The clock runs at the new speed at once; the sound decoded for the old one
+// is dropped and made again from the place, as for a change of track.
+void Engine::setSpeedNow(double speed)
+{
+    const bool wasPlaying = m_playback.playing();
+    haltNow(false);
+    m_playback.clock().setSpeed(speed);
+    if (m_sound) {
+        m_sound->setSpeed(speed);
+        rereadAtPlace();
     }
     if (m_commands.overtaken())
         return;
@@ -418,6 +445,14 @@ void Engine::selectAudioNow(int track)
         playNow();
     else
         lookAhead();
+}
+
+// Both streams are read again from the place, the sound made afresh.
+void Engine::rereadAtPlace()
+{
+    const Microseconds place{m_playback.place()};
+    m_shown.show(m_positioner->rereadFrom(place));
+    m_positioner->settleSoundAt(place);
 }
 
 // While halted, the video thread decodes the few frames after the one shown

@@ -64,6 +64,8 @@ public:
     int subtitleTrack() const override;
     void selectSubtitleTrack(int index) override;
     std::shared_ptr<SubtitleSource> subtitles() const override { return m_subtitles; }
+    void setSpeed(double speed) override;
+    double speed() const override { return m_speed.load(); }
 
     // For programs that drive the engine without a window (tests, benchmarks):
     // waits up to |timeout| until every command given has been carried out.
@@ -86,6 +88,8 @@ private:
     void seekNow(Milliseconds target);
     void stepNow(int frames);
     void selectAudioNow(int track);
+    void setSpeedNow(double speed);
+    void rereadAtPlace();
     void lookAhead();
 
     // Tells the command queue when playing ends on a worker, before the
@@ -119,10 +123,11 @@ private:
     MediaTags m_tags;
     std::vector<MediaTrack> m_audioTracks; // none when no sound plays
     std::atomic<int> m_audioTrack = -1;    // the choice given last, or the one that plays
+    std::atomic<double> m_speed = 1.0;     // the speed given last
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;
-    std::thread m_commandThread; // joined by ~Engine() before the workers end
+    std::thread m_commandThread;            // joined by ~Engine() before the workers end
     std::shared_ptr<Subtitles> m_subtitles; // none without video
 };
 

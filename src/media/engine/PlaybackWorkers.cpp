@@ -144,8 +144,8 @@ bool PlaybackWorkers::replayCachedFrame()
 
 void PlaybackWorkers::presentNextFrame()
 {
-    const auto next = m_video->peek(
-        [this] { return m_demuxer.videoPackets().pop(PacketQueue::Wait::Blocking); });
+    const auto next =
+        m_video->peek([this] { return m_demuxer.videoPackets().pop(PacketQueue::Wait::Blocking); });
     switch (next.status) {
     case VideoDecoder::Status::Interrupted:
         return;
@@ -235,7 +235,10 @@ bool PlaybackWorkers::waitForClock(Microseconds time)
         const Microseconds early = time - clock.now();
         if (early <= 0us)
             return gate.isOpen();
-        if (!gate.sleepFor(std::min(early, kClockPoll)))
+        // Media time passes at the clock's speed.
+        const Microseconds wait{
+            static_cast<int64_t>(static_cast<double>(early.count()) / clock.speed())};
+        if (!gate.sleepFor(std::clamp(wait, 1us, kClockPoll)))
             return false;
     }
 }

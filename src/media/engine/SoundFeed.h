@@ -5,6 +5,7 @@
 #include "media/engine/AudioDecoder.h"
 #include "media/engine/AudioPlacer.h"
 #include "media/engine/Demuxer.h"
+#include "media/engine/SoundStretch.h"
 
 #include <deque>
 #include <memory>
@@ -30,6 +31,9 @@ public:
     // the demuxer is still to move to where it should start. False, with
     // nothing changed, when that track cannot be decoded.
     bool playTrack(int track, const std::filesystem::path& path);
+    // Plays at |speed| with the pitch kept; the demuxer is still to move to
+    // where the sound should start again, since what was decoded is dropped.
+    void setSpeed(double speed);
     // The demuxer moved: what was decoded does not go on.
     void demuxerMoved() { m_mustReset = true; }
     // Brings the sound to |time| after the picture moved there: drops what
@@ -44,6 +48,7 @@ private:
     Demuxer& m_demuxer;
     AudioRing m_ring;
     AudioPlacer m_placer{m_ring};
+    SoundStretch m_stretch{m_ring.channels(), m_ring.sampleRate()};
 
     std::deque<AudioDecoder::Chunk> m_chunks; // decoded, not in the ring
     Microseconds m_takenUntil{};              // sound before it is gone

@@ -37,6 +37,7 @@ struct PlaceCase {
     std::chrono::milliseconds start;
     std::vector<AudioDecoder::Chunk> chunks;
     std::vector<std::pair<float, int>> expected;
+    double speed = 1.0; // of the sound in the ring: at 2 a frame stands for 2 ms
 };
 
 TEST(AudioPlacerTest, PutsSoundWhereItsTimeSays)
@@ -60,10 +61,26 @@ TEST(AudioPlacerTest, PutsSoundWhereItsTimeSays)
          200ms,
          {chunk(0ms, 100, 1), chunk(150ms, 100, 2), chunk(250ms, 10, 3)},
          {{2, 50}, {3, 10}}},
+        {"stretched: continuous",
+         0ms,
+         {chunk(0ms, 100, 1), chunk(200ms, 100, 2)},
+         {{1, 100}, {2, 100}},
+         2.0},
+        {"stretched: a gap",
+         0ms,
+         {chunk(0ms, 100, 1), chunk(400ms, 50, 2)},
+         {{1, 100}, {0, 100}, {2, 50}},
+         2.0},
+        {"stretched: an overlap",
+         0ms,
+         {chunk(0ms, 100, 1), chunk(100ms, 100, 2)},
+         {{1, 100}, {2, 50}},
+         2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AudioRing ring(1, kRate, 5000);
+        ring.setSpeed(c.speed);
         AudioPlacer placer(ring);
         placer.restartAt(c.start);
         for (auto piece : c.chunks)
