@@ -7,7 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev libgl1-mesa-dri
     libxcb1-dev
-    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
+    ffmpeg
     libass-dev libuchardet-dev librubberband-dev
     libsdl2-dev libfluidsynth-dev fluid-soundfont-gm
     libgtest-dev googletest

@@ -1,6 +1,7 @@
 // tarnview-stretch-bench: time-stretches made signals at several speeds with
-// librubberband (both engines, as Tarnview drives it) and with libavfilter's
-// atempo, and prints for each what a listener would judge:
+// librubberband (its two engines, and the finer one with its short window)
+// and with libavfilter's atempo (Tarnview's TimeStretcher), and prints for
+// each what a listener would judge:
 //
 //   pitch_hz     the strongest line of the output (440 for the tone, 150 for
 //                the voice's fundamental): the pitch must stay
@@ -9,6 +10,8 @@
 //                multiples of 150 Hz), against all of it; the unstretched
 //                signal gives the floor, a good stretcher stays near it
 //   cpu_percent  of one core while playing in real time at that speed
+//   onset_lag_ms where a tone that starts at 1 s starts in the output, in
+//                media time: what would stand between sound and picture
 //
 // The signals, 6 s at 48 kHz mono: a 440 Hz tone, and a voice-like one
 // (150 Hz with harmonics shaped by two formants, in syllables of 4 Hz with
@@ -19,12 +22,10 @@
 
 #include "media/audio/TimeStretcher.h"
 
+#include <rubberband/rubberband-c.h>
+
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
+#include <libavutil/mem.h>
 #include <libavutil/tx.h>
 }
 
@@ -90,81 +91,59 @@ double cpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-Stretch rubberband(TimeStretcher::Engine engine)
+// librubberband's real-time mode as a player would drive it: its start pad
+// fed first and its start delay cut from what it gives.
+Stretch rubberband(RubberBandOptions engine)
 {
     return [engine](const Signal& in, double speed) {
-        TimeStretcher stretcher(1, kRate, speed, engine);
+        RubberBandState state = rubberband_new(
+            kRate, 1, RubberBandOptionProcessRealTime | RubberBandOptionThreadingNever | engine,
+            1.0 / speed, 1.0);
+        rubberband_set_max_process_size(state, kPiece);
         Signal out;
-        for (std::size_t at = 0; at < in.size(); at += kPiece)
-            stretcher.process(in.data() + at, std::min(kPiece, in.size() - at), out);
-        stretcher.finish(out);
+        std::size_t toCut = rubberband_get_start_delay(state);
+        std::vector<float> block(kPiece);
+        const auto retrieve = [&] {
+            for (int available; (available = rubberband_available(state)) > 0;) {
+                block.resize(static_cast<std::size_t>(available));
+                float* planes[] = {block.data()};
+                const std::size_t got =
+                    rubberband_retrieve(state, planes, static_cast<unsigned>(available));
+                const std::size_t cut = std::min(toCut, got);
+                toCut -= cut;
+                out.insert(out.end(), block.begin() + static_cast<std::ptrdiff_t>(cut),
+                           block.begin() + static_cast<std::ptrdiff_t>(got));
+            }
+        };
+        const Signal pad(rubberband_get_preferred_start_pad(state), 0.0f);
+        for (std::size_t at = 0; at < pad.size(); at += kPiece) {
+            const float* planes[] = {pad.data() + at};
+            rubberband_process(state, planes,
+                               static_cast<unsigned>(std::min(kPiece, pad.size() - at)), 0);
+            retrieve();
+        }
+        for (std::size_t at = 0; at < in.size(); at += kPiece) {
+            const float* planes[] = {in.data() + at};
+            const std::size_t frames = std::min(kPiece, in.size() - at);
+            rubberband_process(state, planes, static_cast<unsigned>(frames), 0);
+            retrieve();
+        }
+        const float* none[] = {in.data()};
+        rubberband_process(state, none, 0, 1);
+        retrieve();
+        rubberband_delete(state);
         return out;
     };
 }
 
-// atempo takes 0.5 to 100 in one filter: below 0.5, a chain.
-std::string atempoChain(double speed)
-{
-    std::string chain;
-    while (speed < 0.5) {
-        chain += "atempo=0.5,";
-        speed /= 0.5;
-    }
-    return chain + "atempo=" + std::to_string(speed);
-}
-
+// Tarnview's own, over libavfilter's atempo.
 Signal atempo(const Signal& in, double speed)
 {
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    AVFilterContext* source = nullptr;
-    AVFilterContext* sink = nullptr;
-    const std::string sourceArguments =
-        "sample_rate=" + std::to_string(kRate) + ":sample_fmt=flt:channel_layout=mono";
-    avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in",
-                                 sourceArguments.c_str(), nullptr, graph);
-    avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
-                                 nullptr, graph);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink;
-    const std::string chain = atempoChain(speed);
+    TimeStretcher stretcher(1, kRate, speed);
     Signal out;
-    if (avfilter_graph_parse_ptr(graph, chain.c_str(), &inputs, &outputs, nullptr) < 0 ||
-        avfilter_graph_config(graph, nullptr) < 0) {
-        std::fprintf(stderr, "tarnview-stretch-bench: cannot set up %s\n", chain.c_str());
-        avfilter_graph_free(&graph);
-        return out;
-    }
-    AVFrame* frame = av_frame_alloc();
-    const auto drain = [&] {
-        while (av_buffersink_get_frame(sink, frame) >= 0) {
-            const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
-            out.insert(out.end(), samples, samples + frame->nb_samples);
-            av_frame_unref(frame);
-        }
-    };
-    for (std::size_t at = 0; at < in.size(); at += kPiece) {
-        frame->format = AV_SAMPLE_FMT_FLT;
-        frame->sample_rate = kRate;
-        av_channel_layout_default(&frame->ch_layout, 1);
-        frame->nb_samples = static_cast<int>(std::min(kPiece, in.size() - at));
-        frame->pts = static_cast<int64_t>(at);
-        av_frame_get_buffer(frame, 0);
-        std::copy_n(in.data() + at, frame->nb_samples, reinterpret_cast<float*>(frame->data[0]));
-        // Takes the frame's data and leaves it blank.
-        if (av_buffersrc_add_frame(source, frame) < 0)
-            break;
-        drain();
-    }
-    if (av_buffersrc_add_frame(source, nullptr) >= 0)
-        drain();
-    av_frame_free(&frame);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    avfilter_graph_free(&graph);
+    for (std::size_t at = 0; at < in.size(); at += kPiece)
+        stretcher.process(in.data() + at, std::min(kPiece, in.size() - at), out);
+    stretcher.finish(out);
     return out;
 }
 
@@ -176,19 +155,23 @@ std::vector<double> spectrum(const Signal& signal)
     AVTXContext* tx = nullptr;
     av_tx_fn transform = nullptr;
     const float scale = 1.0f;
-    av_tx_init(&tx, &transform, AV_TX_FLOAT_RDFT, 0, kSize, &scale, 0);
-    std::vector<float> in(kSize, 0.0f);
+    if (av_tx_init(&tx, &transform, AV_TX_FLOAT_RDFT, 0, kSize, &scale, 0) < 0)
+        return std::vector<double>(kSize / 2 + 1, 0.0);
+    // The transform's SIMD wants the library's alignment.
+    auto* in = static_cast<float*>(av_calloc(kSize + 2, sizeof(float)));
+    auto* out = static_cast<AVComplexFloat*>(av_calloc(kSize / 2 + 1, sizeof(AVComplexFloat)));
     const std::size_t used = std::min<std::size_t>(kSize, signal.size());
     const std::size_t offset = (signal.size() - used) / 2;
     for (std::size_t i = 0; i < used; ++i)
         in[i] = signal[offset + i] *
                 static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / used));
-    std::vector<AVComplexFloat> out(kSize / 2 + 1);
-    transform(tx, out.data(), in.data(), sizeof(float));
-    av_tx_uninit(&tx);
-    std::vector<double> power(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i)
+    transform(tx, out, in, sizeof(AVComplexFloat));
+    std::vector<double> power(kSize / 2 + 1);
+    for (std::size_t i = 0; i < power.size(); ++i)
         power[i] = double{out[i].re} * out[i].re + double{out[i].im} * out[i].im;
+    av_free(in);
+    av_free(out);
+    av_tx_uninit(&tx);
     return power;
 }
 
@@ -224,6 +207,20 @@ double artefactDb(const std::vector<double>& power, double line, bool harmonics)
     return 10 * std::log10(away / total + 1e-12);
 }
 
+// Where a tone that starts at 1 s of the input starts in the output, in
+// media time (output time times the speed) less 1 s: what a stretcher's
+// delay would put between sound and picture.
+double onsetLagMs(const Stretch& stretch, double speed)
+{
+    Signal in = tone();
+    std::fill(in.begin(), in.begin() + kRate, 0.0f);
+    const Signal out = stretch(in, speed);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i]) > 0.1f)
+            return (static_cast<double>(i) / kRate * speed - 1.0) * 1000.0;
+    return NAN;
+}
+
 struct SignalCase {
     const char* name;
     Signal samples;
@@ -241,8 +238,10 @@ int main(int argc, char** argv)
     if (speeds.empty())
         speeds = {0.5, 1.5, 2.0};
     const std::vector<std::pair<const char*, Stretch>> stretchers = {
-        {"rubberband-r2", rubberband(TimeStretcher::Engine::Faster)},
-        {"rubberband-r3", rubberband(TimeStretcher::Engine::Finer)},
+        {"rubberband-r2", rubberband(RubberBandOptionEngineFaster)},
+        {"rubberband-r3", rubberband(RubberBandOptionEngineFiner)},
+        {"rubberband-r3-short",
+         rubberband(RubberBandOptionEngineFiner | RubberBandOptionWindowShort)},
         {"atempo", atempo},
     };
     const SignalCase signals[] = {{"tone", tone(), 440.0, false}, {"voice", voice(), 150.0, true}};
@@ -258,13 +257,14 @@ int main(int argc, char** argv)
                 const double cpu = cpuSeconds() - began;
                 const double playing = static_cast<double>(out.size()) / kRate;
                 const auto power = spectrum(out);
-                std::printf(
-                    "%s speed=%.2f %s pitch_hz=%.2f pace=%.4f artefact_db=%.1f "
-                    "cpu_percent=%.2f\n",
-                    signal.name, speed, name, peakHz(power, signal.line - 50, signal.line + 50),
-                    static_cast<double>(signal.samples.size()) / speed /
-                        static_cast<double>(out.size()),
-                    artefactDb(power, signal.line, signal.harmonics), 100.0 * cpu / playing);
+                std::printf("%s speed=%.2f %s pitch_hz=%.2f pace=%.4f artefact_db=%.1f "
+                            "cpu_percent=%.2f onset_lag_ms=%.1f\n",
+                            signal.name, speed, name,
+                            peakHz(power, signal.line - 50, signal.line + 50),
+                            static_cast<double>(signal.samples.size()) / speed /
+                                static_cast<double>(out.size()),
+                            artefactDb(power, signal.line, signal.harmonics), 100.0 * cpu / playing,
+                            onsetLagMs(stretch, speed));
             }
         }
     }

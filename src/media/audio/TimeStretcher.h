@@ -4,23 +4,23 @@
 #include <memory>
 #include <vector>
 
-struct RubberBandState_;
+struct AVFilterGraph;
+struct AVFilterContext;
+struct AVFrame;
 
 namespace tarnview::media {
 
-// Plays sound faster or slower with its pitch kept: librubberband in its
-// real-time mode, which takes the sound in pieces of any size as it is
-// decoded. What comes out continues what went in from its first frame on,
-// with no delay at the start: the stretcher's own start delay is padded in
-// front and cut from what it gives, so that output frame n holds the input
-// at n times the speed.
+// Plays sound faster or slower with its pitch kept: libavfilter's atempo
+// (WSOLA), chained for speeds below a half, which takes the sound in pieces
+// of any size as it is decoded. What comes out continues what went in from
+// its first frame on: output frame n holds the input at n times the speed.
+// bench/stretch compares it with librubberband.
 //
 // Threads: one user at a time (the audio thread, or the command thread with
 // the workers parked).
 class TimeStretcher {
 public:
-    enum class Engine { Faster, Finer };
-    TimeStretcher(int channels, int sampleRate, double speed, Engine engine = Engine::Faster);
+    TimeStretcher(int channels, int sampleRate, double speed);
     ~TimeStretcher();
     TimeStretcher(const TimeStretcher&) = delete;
     TimeStretcher& operator=(const TimeStretcher&) = delete;
@@ -34,17 +34,22 @@ public:
     void reset();
 
 private:
-    void feed(const float* samples, std::size_t frames, bool final);
-    void retrieve(std::vector<float>& out);
+    void drain(std::vector<float>& out);
 
-    struct StateDelete {
-        void operator()(RubberBandState_* state) const;
+    struct GraphFree {
+        void operator()(AVFilterGraph* graph) const;
+    };
+    struct FrameFree {
+        void operator()(AVFrame* frame) const;
     };
     const int m_channels;
+    const int m_sampleRate;
     const double m_speed;
-    std::unique_ptr<RubberBandState_, StateDelete> m_state;
-    std::size_t m_toCut = 0;                 // output frames of the start delay still to drop
-    std::vector<std::vector<float>> m_split; // one buffer a channel, for the library
+    std::unique_ptr<AVFilterGraph, GraphFree> m_graph; // none when it could not be set up
+    AVFilterContext* m_source = nullptr;               // m_graph's
+    AVFilterContext* m_sink = nullptr;                 // m_graph's
+    std::unique_ptr<AVFrame, FrameFree> m_frame;
+    int64_t m_given = 0; // frames given since the reset: the input's times
 };
 
 } // namespace tarnview::media

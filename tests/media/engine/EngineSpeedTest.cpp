@@ -2,6 +2,7 @@
 // taken from the output keeps its pitch and stays with the picture, and the
 // speed lasts through the other commands.
 
+#include "../audio/TonePitch.h"
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
 
@@ -13,29 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-// The pitch of |samples| at |rate|, in Hz, from the first and last rise
-// through zero, each placed between its two samples: exact to a fraction
-// of a hertz over half a second of a tone, where counting rises is not.
-double pitchOf(const std::vector<float>& samples, int rate)
-{
-    std::optional<double> first;
-    double last = 0;
-    int rises = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i - 1] >= 0.0f || samples[i] < 0.0f)
-            continue;
-        const double at =
-            static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
-        if (!first)
-            first = at;
-        last = at;
-        ++rises;
-    }
-    if (rises < 2)
-        return 0;
-    return (rises - 1) * rate / (last - *first);
-}
 
 // What the device plays over |seconds| of sound taken at about real time:
 // its place before and after, the pitch of the sound, and, at every period,
@@ -73,7 +51,7 @@ Heard hear(ListenedDevice& listened, const RecordingSink* sink, double seconds)
     }
     heard.to = listened.device->position();
     heard.seconds = static_cast<double>(periods * kPeriod) / rate;
-    heard.pitch = pitchOf(sound, rate);
+    heard.pitch = tonePitch(sound, rate);
     return heard;
 }
 
