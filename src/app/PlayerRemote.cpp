@@ -56,7 +56,13 @@ PlayerRemote::Status PlayerRemote::status() const
 
 double PlayerRemote::rate() const
 {
-    return slowMotion() ? double(kSlowMotionStepMs) / kSlowMotionTickMs : 1.0;
+    return slowMotion() ? double(kSlowMotionStepMs) / kSlowMotionTickMs
+                        : Form1->MediaPlayer1->Speed();
+}
+
+void PlayerRemote::setRate(double rate)
+{
+    Form1->Keys->SetSpeed(rate);
 }
 
 PlayerRemote::Tags PlayerRemote::tags() const

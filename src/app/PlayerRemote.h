@@ -18,6 +18,7 @@ public:
     std::vector<std::string> uriSchemes() const override;
     Tags tags() const override;
     double rate() const override;
+    void setRate(double rate) override;
     double volume() const override;
     void setVolume(double volume) override;
 

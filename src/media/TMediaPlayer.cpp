@@ -256,6 +256,17 @@ void TMediaPlayer::SetAudioTrack(int index)
         m_open->transport->device().selectAudioTrack(index);
 }
 
+double TMediaPlayer::Speed() const
+{
+    return m_open ? m_open->transport->device().speed() : 1.0;
+}
+
+void TMediaPlayer::SetSpeed(double speed)
+{
+    if (m_open)
+        m_open->transport->device().setSpeed(speed);
+}
+
 std::vector<MediaTrack> TMediaPlayer::SubtitleTracks() const
 {
     return m_open ? m_open->transport->device().subtitleTracks() : std::vector<MediaTrack>{};

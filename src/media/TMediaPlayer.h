@@ -117,6 +117,10 @@ public:
     void SetVolume(int percent);
     bool Muted() const { return m_muted; }
     void SetMuted(bool muted);
+    // How fast the open file plays (1 without one), with the sound's pitch
+    // kept; clamped to the device's range. Each file opens at 1.
+    double Speed() const;
+    void SetSpeed(double speed);
 
     TNotifyEvent OnNotify;
     TMPBtnClick OnClick;

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 using tarnview::media::MediaTrack;
 
 namespace {
 
+constexpr unsigned short kBackspaceKey = 8;
 constexpr unsigned short kEscapeKey = 27;
 constexpr unsigned short kF11Key = 122;
 constexpr int kFullVolume = 100;
@@ -26,7 +29,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 14> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -37,6 +40,10 @@ constexpr std::array<TypedShortcut, 10> kTypedShortcuts{{
     {'*', PlayerAction::VolumeUp},
     {'m', PlayerAction::ToggleMute},
     {'f', PlayerAction::ToggleFullScreen},
+    {'[', PlayerAction::SlowerByATenth},
+    {']', PlayerAction::FasterByATenth},
+    {'{', PlayerAction::HalveSpeed},
+    {'}', PlayerAction::DoubleSpeed},
 }};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -61,6 +68,8 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
         return PlayerAction::ToggleFullScreen;
     if (key == kEscapeKey)
         return PlayerAction::LeaveFullScreen;
+    if (key == kBackspaceKey)
+        return PlayerAction::NormalSpeed;
     for (const auto& shortcut : kTypedShortcuts) {
         if (shortcut.typed == typed)
             return shortcut.action;
@@ -71,6 +80,36 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
 std::string SoundText(int percent, bool muted)
 {
     return muted ? "Muted" : "Volume " + std::to_string(percent) + " %";
+}
+
+double NextSpeed(double speed, PlayerAction action)
+{
+    switch (action) {
+    case PlayerAction::SlowerByATenth:
+        speed *= 0.9;
+        break;
+    case PlayerAction::FasterByATenth:
+        speed *= 1.1;
+        break;
+    case PlayerAction::HalveSpeed:
+        speed /= 2;
+        break;
+    case PlayerAction::DoubleSpeed:
+        speed *= 2;
+        break;
+    default:
+        speed = 1.0;
+        break;
+    }
+    return std::clamp(std::round(speed * 100) / 100, tarnview::media::kSlowestSpeed,
+                      tarnview::media::kFastestSpeed);
+}
+
+std::string SpeedText(double speed)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Speed %.2fx", speed);
+    return text;
 }
 
 std::string BufferingText(int percent)
@@ -162,7 +201,20 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return m_form.Open1Click(sender);
     case PlayerAction::CloseWindow:
         return m_form.Close1Click(sender);
+    case PlayerAction::SlowerByATenth:
+    case PlayerAction::FasterByATenth:
+    case PlayerAction::HalveSpeed:
+    case PlayerAction::DoubleSpeed:
+    case PlayerAction::NormalSpeed:
+        return SetSpeed(NextSpeed(m_form.MediaPlayer1->Speed(), action));
     }
+}
+
+void PlayerKeys::SetSpeed(double speed)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetSpeed(speed);
+    show(SpeedText(player.Speed()));
 }
 
 PlayerKeys::PlayerKeys(TForm1& form)

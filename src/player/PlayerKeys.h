@@ -27,6 +27,11 @@ enum class PlayerAction {
     LeaveFullScreen,
     OpenFile,
     CloseWindow,
+    SlowerByATenth,
+    FasterByATenth,
+    HalveSpeed,
+    DoubleSpeed,
+    NormalSpeed,
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -38,6 +43,12 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
 std::string SoundText(int percent, bool muted);
 std::string TrackText(const std::string& kind, int index,
                       const std::vector<tarnview::media::MediaTrack>& tracks);
+// The speed an action of the speed keys leads to from |speed|: a tenth
+// slower or faster, half, double, or 1; kept to hundredths, as it is shown,
+// within the devices' range.
+double NextSpeed(double speed, PlayerAction action);
+// "Speed 1.50x".
+std::string SpeedText(double speed);
 // "Buffering 45 %": how full the read-ahead is while playing waits for it.
 std::string BufferingText(int percent);
 
@@ -70,6 +81,8 @@ public:
     void WheelTurned(TObject* Sender, int WheelDelta, bool& Handled);
     // Sets the volume (0 to 100 %) and unmutes, as a desktop's volume slider does.
     void SetVolume(int percent);
+    // Sets the open file's speed and shows it.
+    void SetSpeed(double speed);
     // OnBuffering of the media player.
     void BufferingChanged(TObject* Sender, int Percent);
 

@@ -17,12 +17,12 @@ class MprisPlayerControl;
 // the volume. Every command acts through the player's own handlers; a command
 // that makes no sense in the player's state does nothing, as the interface
 // asks. The player plays one file at a time, so there is no next or previous
-// track; the rate is the player's to choose (slow motion), never a client's.
+// track.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(double MinimumRate READ minimumRate)
     Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
@@ -45,8 +45,9 @@ public:
 
     QString playbackStatus() const;
     double rate() const;
+    void setRate(double rate);
     double minimumRate() const;
-    double maximumRate() const { return 1.0; }
+    double maximumRate() const;
     double volume() const;
     void setVolume(double volume);
     QVariantMap metadata() const;

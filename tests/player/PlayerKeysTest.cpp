@@ -46,6 +46,11 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {0, {ssShift}, '*', PlayerAction::VolumeUp},
         {'M', {}, 'm', PlayerAction::ToggleMute},
         {'F', {}, 'f', PlayerAction::ToggleFullScreen},
+        {0, {}, '[', PlayerAction::SlowerByATenth},
+        {0, {}, ']', PlayerAction::FasterByATenth},
+        {0, {ssShift}, '{', PlayerAction::HalveSpeed},
+        {0, {ssShift}, '}', PlayerAction::DoubleSpeed},
+        {8, {}, 8, PlayerAction::NormalSpeed},
         {122, {}, 0, PlayerAction::ToggleFullScreen},
         {27, {}, 27, PlayerAction::LeaveFullScreen},
         {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
@@ -66,6 +71,37 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
     }
 }
 
+TEST(NextSpeed, StepsAsMpvDoesWithinAQuarterAndFourTimes)
+{
+    struct Case {
+        double from;
+        PlayerAction action;
+        double to;
+    };
+    const Case cases[] = {
+        {1.0, PlayerAction::FasterByATenth, 1.1},
+        {1.46, PlayerAction::FasterByATenth, 1.61}, // the fifth step from 1
+        {1.0, PlayerAction::SlowerByATenth, 0.9},
+        {0.27, PlayerAction::SlowerByATenth, 0.25},
+        {0.25, PlayerAction::SlowerByATenth, 0.25},
+        {3.8, PlayerAction::FasterByATenth, 4.0},
+        {1.0, PlayerAction::HalveSpeed, 0.5},
+        {0.5, PlayerAction::HalveSpeed, 0.25},
+        {0.25, PlayerAction::HalveSpeed, 0.25},
+        {1.5, PlayerAction::DoubleSpeed, 3.0},
+        {3.0, PlayerAction::DoubleSpeed, 4.0},
+        {4.0, PlayerAction::DoubleSpeed, 4.0},
+        {0.25, PlayerAction::NormalSpeed, 1.0},
+        {4.0, PlayerAction::NormalSpeed, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(NextSpeed(c.from, c.action), c.to) << c.from << " " << int(c.action);
+    double speed = 1.0;
+    for (int i = 0; i < 5; ++i)
+        speed = NextSpeed(speed, PlayerAction::FasterByATenth);
+    EXPECT_DOUBLE_EQ(speed, 1.61);
+}
+
 TEST(OnScreenTexts, SayWhatChanged)
 {
     const std::vector<MediaTrack> tracks = {
@@ -79,6 +115,8 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(TrackText("Subtitles", 3, tracks), "Subtitles off");
     EXPECT_EQ(BufferingText(0), "Buffering 0 %");
     EXPECT_EQ(BufferingText(45), "Buffering 45 %");
+    EXPECT_EQ(SpeedText(1.5), "Speed 1.50x");
+    EXPECT_EQ(SpeedText(0.25), "Speed 0.25x");
 }
 
 class PlayerKeysWindows : public PlayerForms {
@@ -196,6 +234,36 @@ TEST_F(PlayerKeysWindows, KeysWorkOnTheSeekBarAndInFullScreen)
     EXPECT_TRUE(Form2->Visible());
     type(Form2, Qt::Key_F11);
     EXPECT_FALSE(Form2->Visible());
+}
+
+// The speed keys act on the open file, and Speed > Normal ends the speed;
+// the next file opens at 1x.
+TEST_F(PlayerKeysWindows, SpeedKeysChangeTheSpeedOfTheOpenFileOnly)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    for (int i = 0; i < 5; ++i)
+        type(Form1, Qt::Key_BracketRight);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.61);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Speed 1.61x");
+    type(Form1, Qt::Key_BraceLeft, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 0.81);
+    type(Form1, Qt::Key_Backspace);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Speed 1.00x");
+
+    type(Form1, Qt::Key_BraceRight, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 2.0);
+    Form1->Normal1Click(nullptr);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
+
+    type(Form1, Qt::Key_BracketLeft);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 0.9);
+    Form1->MediaPlayer1->SetFileName(m_clips.quadrantVideo().string());
+    Form1->MediaPlayer1->Open();
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
 }
 
 TEST_F(PlayerKeysWindows, WheelOverThePictureChangesTheVolumeANotchAtATime)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     std::vector<std::string> uriSchemes() const override { return {"file", "http", "https"}; }
     Tags tags() const override { return fileTags; }
     double rate() const override { return speed; }
+    void setRate(double rate) override
+    {
+        commands.push_back("setRate " + std::to_string(rate));
+        speed = rate;
+    }
     double volume() const override { return level; }
     void setVolume(double volume) override
     {
@@ -338,6 +344,28 @@ TEST_F(MprisServiceTest, VolumeIsWritableAndRateAndVolumeChangesAreAnnounced)
     EXPECT_DOUBLE_EQ(heard.changes[3].value("Rate").toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(property(QStringLiteral("Rate")).toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(property(QStringLiteral("MinimumRate")).toDouble(), 0.25);
+}
+
+// A client's rate reaches the player within its range, 0 pauses, and the
+// range is what the player can play.
+TEST_F(MprisServiceTest, RateIsWritableWithinTheRangeItStates)
+{
+    const auto setRate = [&](double rate) {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kPlayer, QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(rate))});
+    };
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("MinimumRate")).toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("MaximumRate")).toDouble(), 4.0);
+    EXPECT_NE(setRate(1.5).type(), QDBusMessage::ErrorMessage);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("Rate")).toDouble(), 1.5);
+    setRate(9.0);
+    setRate(0.1);
+    setRate(0.0);
+    setRate(std::nan(""));
+    EXPECT_EQ(player.commands, (std::vector<std::string>{"setRate 1.500000", "setRate 4.000000",
+                                                         "setRate 0.250000", "pause"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
+    EXPECT_DOUBLE_EQ(heard.changes[0].value("Rate").toDouble(), 1.5);
 }
 
 TEST_F(MprisServiceTest, SecondPlayerTakesAnInstanceName)
