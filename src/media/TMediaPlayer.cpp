@@ -267,6 +267,28 @@ void TMediaPlayer::SetSpeed(double speed)
         m_open->transport->device().setSpeed(speed);
 }
 
+int TMediaPlayer::AudioDelay() const
+{
+    return m_open ? static_cast<int>(m_open->transport->device().audioDelay().count()) : 0;
+}
+
+void TMediaPlayer::SetAudioDelay(int milliseconds)
+{
+    if (m_open)
+        m_open->transport->device().setAudioDelay(tarnview::media::Milliseconds{milliseconds});
+}
+
+int TMediaPlayer::SubtitleDelay() const
+{
+    return m_open ? static_cast<int>(m_open->transport->device().subtitleDelay().count()) : 0;
+}
+
+void TMediaPlayer::SetSubtitleDelay(int milliseconds)
+{
+    if (m_open)
+        m_open->transport->device().setSubtitleDelay(tarnview::media::Milliseconds{milliseconds});
+}
+
 std::vector<MediaTrack> TMediaPlayer::SubtitleTracks() const
 {
     return m_open ? m_open->transport->device().subtitleTracks() : std::vector<MediaTrack>{};

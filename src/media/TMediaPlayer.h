@@ -121,6 +121,13 @@ public:
     // kept; clamped to the device's range. Each file opens at 1.
     double Speed() const;
     void SetSpeed(double speed);
+    // How many milliseconds later than the picture the sound and the
+    // subtitles of the open file play (earlier when negative); 0 without a
+    // file, and each file opens with none.
+    int AudioDelay() const;
+    void SetAudioDelay(int milliseconds);
+    int SubtitleDelay() const;
+    void SetSubtitleDelay(int milliseconds);
 
     TNotifyEvent OnNotify;
     TMPBtnClick OnClick;

@@ -29,7 +29,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 14> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 16> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -44,6 +44,8 @@ constexpr std::array<TypedShortcut, 14> kTypedShortcuts{{
     {']', PlayerAction::FasterByATenth},
     {'{', PlayerAction::HalveSpeed},
     {'}', PlayerAction::DoubleSpeed},
+    {'z', PlayerAction::SubtitlesEarlier},
+    {'x', PlayerAction::SubtitlesLater},
 }};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -60,6 +62,11 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
             return PlayerAction::OpenFile;
         if (key == 'Q')
             return PlayerAction::CloseWindow;
+        // Ctrl++ with or without Shift (on the "=" key), and on the keypad.
+        if (typed == '+' || typed == '=')
+            return PlayerAction::AudioLater;
+        if (typed == '-')
+            return PlayerAction::AudioEarlier;
         return std::nullopt;
     }
     if (shift.Contains(ssAlt) || shift.Contains(ssCtrl))
@@ -112,6 +119,11 @@ std::string SpeedText(double speed)
     return text;
 }
 
+std::string DelayText(const std::string& kind, int milliseconds)
+{
+    return kind + " delay " + (milliseconds > 0 ? "+" : "") + std::to_string(milliseconds) + " ms";
+}
+
 std::string BufferingText(int percent)
 {
     return std::string(kBufferingWord) + std::to_string(percent) + " %";
@@ -121,8 +133,7 @@ std::string TrackText(const std::string& kind, int index, const std::vector<Medi
 {
     if (index < 0 || index >= static_cast<int>(tracks.size()))
         return kind + " off";
-    std::string text =
-        kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
+    std::string text = kind + " " + std::to_string(index + 1) + "/" + std::to_string(tracks.size());
     const MediaTrack& track = tracks[static_cast<std::size_t>(index)];
     const std::string& name = track.language.empty() ? track.title : track.language;
     return name.empty() ? text : text + ": " + name;
@@ -207,7 +218,29 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
     case PlayerAction::DoubleSpeed:
     case PlayerAction::NormalSpeed:
         return SetSpeed(NextSpeed(m_form.MediaPlayer1->Speed(), action));
+    case PlayerAction::AudioLater:
+        return changeAudioDelay(kDelayStepMs);
+    case PlayerAction::AudioEarlier:
+        return changeAudioDelay(-kDelayStepMs);
+    case PlayerAction::SubtitlesLater:
+        return changeSubtitleDelay(kDelayStepMs);
+    case PlayerAction::SubtitlesEarlier:
+        return changeSubtitleDelay(-kDelayStepMs);
     }
+}
+
+void PlayerKeys::changeAudioDelay(int delta)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetAudioDelay(player.AudioDelay() + delta);
+    show(DelayText("Audio", player.AudioDelay()));
+}
+
+void PlayerKeys::changeSubtitleDelay(int delta)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetSubtitleDelay(player.SubtitleDelay() + delta);
+    show(DelayText("Subtitle", player.SubtitleDelay()));
 }
 
 void PlayerKeys::SetSpeed(double speed)

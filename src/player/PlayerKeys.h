@@ -32,6 +32,10 @@ enum class PlayerAction {
     HalveSpeed,
     DoubleSpeed,
     NormalSpeed,
+    AudioLater,
+    AudioEarlier,
+    SubtitlesLater,
+    SubtitlesEarlier,
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -49,6 +53,8 @@ std::string TrackText(const std::string& kind, int index,
 double NextSpeed(double speed, PlayerAction action);
 // "Speed 1.50x".
 std::string SpeedText(double speed);
+// "Audio delay +200 ms", "Subtitle delay -100 ms", "Audio delay 0 ms".
+std::string DelayText(const std::string& kind, int milliseconds);
 // "Buffering 45 %": how full the read-ahead is while playing waits for it.
 std::string BufferingText(int percent);
 
@@ -63,6 +69,7 @@ void StoreSound(TRegistry& registry, const TMediaPlayer& player);
 class PlayerKeys {
 public:
     static constexpr int kVolumeStep = 5;
+    static constexpr int kDelayStepMs = 100;
     static constexpr int kWheelNotch = 120;
 
     // A wait for the network shows once it has lasted this long, so that
@@ -92,6 +99,8 @@ public:
 private:
     void run(PlayerAction action, TObject* sender);
     void changeVolume(int delta);
+    void changeAudioDelay(int delta);
+    void changeSubtitleDelay(int delta);
     void showSound();
     void cycleSubtitles(int direction);
     void toggleSubtitles();

@@ -1,7 +1,7 @@
+#include "player/PlayerKeys.h"
 #include "association/AscMainForm.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
-#include "player/PlayerKeys.h"
 #include "player/TarnviewMain.h"
 #include "registry/TRegistry.h"
 #include "rtl/CommandLine.h"
@@ -51,6 +51,12 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {0, {ssShift}, '{', PlayerAction::HalveSpeed},
         {0, {ssShift}, '}', PlayerAction::DoubleSpeed},
         {8, {}, 8, PlayerAction::NormalSpeed},
+        {0, {ssCtrl, ssShift}, '+', PlayerAction::AudioLater},
+        {0, {ssCtrl}, '=', PlayerAction::AudioLater},
+        {0, {ssCtrl}, '-', PlayerAction::AudioEarlier},
+        {'Z', {}, 'z', PlayerAction::SubtitlesEarlier},
+        {'X', {}, 'x', PlayerAction::SubtitlesLater},
+        {0, {}, '-', std::nullopt},
         {122, {}, 0, PlayerAction::ToggleFullScreen},
         {27, {}, 27, PlayerAction::LeaveFullScreen},
         {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
@@ -117,6 +123,9 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(BufferingText(45), "Buffering 45 %");
     EXPECT_EQ(SpeedText(1.5), "Speed 1.50x");
     EXPECT_EQ(SpeedText(0.25), "Speed 0.25x");
+    EXPECT_EQ(DelayText("Audio", 200), "Audio delay +200 ms");
+    EXPECT_EQ(DelayText("Subtitle", -100), "Subtitle delay -100 ms");
+    EXPECT_EQ(DelayText("Audio", 0), "Audio delay 0 ms");
 }
 
 class PlayerKeysWindows : public PlayerForms {
@@ -264,6 +273,33 @@ TEST_F(PlayerKeysWindows, SpeedKeysChangeTheSpeedOfTheOpenFileOnly)
     Form1->MediaPlayer1->SetFileName(m_clips.quadrantVideo().string());
     Form1->MediaPlayer1->Open();
     EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
+}
+
+// The delay keys act on the open file in steps of 100 ms; the next file
+// opens with none.
+TEST_F(PlayerKeysWindows, DelayKeysMoveTheSoundAndSubtitlesOfTheOpenFile)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    type(Form1, Qt::Key_Plus, Qt::ControlModifier);
+    type(Form1, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 200);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Audio delay +200 ms");
+    type(Form1, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 100);
+    type(Form1, Qt::Key_Z);
+    type(Form1, Qt::Key_Z);
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), -200);
+    type(Form1, Qt::Key_X);
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), -100);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Subtitle delay -100 ms");
+
+    Form1->MediaPlayer1->SetFileName(m_clips.quadrantVideo().string());
+    Form1->MediaPlayer1->Open();
+    EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 0);
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), 0);
 }
 
 TEST_F(PlayerKeysWindows, WheelOverThePictureChangesTheVolumeANotchAtATime)

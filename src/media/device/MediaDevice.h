@@ -168,6 +168,15 @@ public:
     virtual void setSpeed(double /*speed*/) {}
     virtual double speed() const { return 1.0; }
 
+    // How much later than the picture the sound plays (earlier when
+    // negative); applies at once, playing or not, and lasts through seeks.
+    // A device opens with none; one that cannot move its sound keeps none.
+    virtual void setAudioDelay(Milliseconds /*delay*/) {}
+    virtual Milliseconds audioDelay() const { return Milliseconds{0}; }
+    // The same for the subtitles' events.
+    virtual void setSubtitleDelay(Milliseconds /*delay*/) {}
+    virtual Milliseconds subtitleDelay() const { return Milliseconds{0}; }
+
     // Tracks are listed in the file's order and chosen by their index in the
     // list; an index out of range is ignored. A device without tracks of a
     // kind lists none and answers -1.

@@ -20,6 +20,13 @@ void AudioPlacer::restartAt(Microseconds time)
 {
     m_base = time;
     m_frames = 0;
+    m_continues = false;
+}
+
+void AudioPlacer::continueAt(Microseconds time)
+{
+    restartAt(time);
+    m_continues = true;
 }
 
 Microseconds AudioPlacer::end() const
@@ -32,7 +39,10 @@ bool AudioPlacer::place(AudioDecoder::Chunk& chunk)
     const auto channels = static_cast<std::size_t>(m_ring.channels());
     for (;;) {
         const Microseconds next = end();
-        if (chunk.time + kSlack < next) {
+        // Only sound written before is continued; where the sound restarts
+        // its time holds exactly, so that it starts in step with the picture.
+        const Microseconds slack = m_continues || m_frames > 0 ? kSlack : Microseconds{0};
+        if (chunk.time + slack < next) {
             // Overlaps what was written: only what comes after it is kept.
             const std::size_t early = m_ring.framesIn(next - chunk.time);
             const std::size_t dropped = std::min(early * channels, chunk.samples.size());
@@ -45,7 +55,7 @@ bool AudioPlacer::place(AudioDecoder::Chunk& chunk)
         std::size_t frames = chunk.samples.size() / channels;
         const float* samples = chunk.samples.data();
         std::vector<float> silence;
-        if (chunk.time > next + kSlack) {
+        if (chunk.time > next + slack) {
             const std::size_t gap = m_ring.framesIn(chunk.time - next);
             silence.resize(std::min(gap, kSilenceBlockFrames) * channels);
             frames = silence.size() / channels;

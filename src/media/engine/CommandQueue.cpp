@@ -28,7 +28,8 @@ bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& 
 bool keepsState(const CommandQueue::Command& command)
 {
     return std::holds_alternative<CommandQueue::SelectAudio>(command) ||
-           std::holds_alternative<CommandQueue::SetSpeed>(command);
+           std::holds_alternative<CommandQueue::SetSpeed>(command) ||
+           std::holds_alternative<CommandQueue::SetAudioDelay>(command);
 }
 
 } // namespace

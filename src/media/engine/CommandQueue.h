@@ -49,7 +49,11 @@ public:
     struct SetSpeed {
         double speed = 1.0;
     };
-    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, SetSpeed>;
+    // Plays the sound this much later than the picture, as SelectAudio does.
+    struct SetAudioDelay {
+        Milliseconds delay{};
+    };
+    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, SetSpeed, SetAudioDelay>;
 
     // |reads| breaks off the reads of the media the commands act on.
     explicit CommandQueue(InputInterrupt& reads);

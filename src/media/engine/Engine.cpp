@@ -259,6 +259,21 @@ void Engine::setSpeed(double speed)
     m_commands.push(CommandQueue::SetSpeed{speed});
 }
 
+void Engine::setAudioDelay(Milliseconds delay)
+{
+    if (!m_sound || delay.count() == m_audioDelay.load())
+        return;
+    m_audioDelay = delay.count();
+    m_commands.push(CommandQueue::SetAudioDelay{delay});
+}
+
+void Engine::setSubtitleDelay(Milliseconds delay)
+{
+    m_subtitleDelay = delay.count();
+    if (m_subtitles)
+        m_subtitles->setDelay(delay);
+}
+
 bool Engine::waitForCommands(Milliseconds timeout) const
 {
     return m_commands.waitUntilCarriedOut(timeout);
@@ -303,6 +318,8 @@ void Engine::carryOut(const CommandQueue::Command& command)
         selectAudioNow(select->track);
     else if (const auto* speed = std::get_if<CommandQueue::SetSpeed>(&command))
         setSpeedNow(speed->speed);
+    else if (const auto* delay = std::get_if<CommandQueue::SetAudioDelay>(&command))
+        setAudioDelayNow(delay->delay);
 }
 
 // The workers may have been broken off in a read: reads go on for the
@@ -432,13 +449,27 @@ void Engine::selectAudioNow(int track)
 // is dropped and made again from the place, as for a change of track.
 void Engine::setSpeedNow(double speed)
 {
+    soundChangedNow([&] {
+        m_playback.clock().setSpeed(speed);
+        if (m_sound)
+            m_sound->setSpeed(speed);
+    });
+}
+
+void Engine::setAudioDelayNow(Milliseconds delay)
+{
+    soundChangedNow([&] { m_sound->setDelay(Microseconds{delay}); });
+}
+
+// Halted, |change| makes the sound decoded so far wrong; it is made again
+// from the place, and playing goes on if it did.
+void Engine::soundChangedNow(const std::function<void()>& change)
+{
     const bool wasPlaying = m_playback.playing();
     haltNow(false);
-    m_playback.clock().setSpeed(speed);
-    if (m_sound) {
-        m_sound->setSpeed(speed);
+    change();
+    if (m_sound)
         rereadAtPlace();
-    }
     if (m_commands.overtaken())
         return;
     if (wasPlaying)

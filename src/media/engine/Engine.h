@@ -15,6 +15,7 @@
 #include "media/subtitles/Subtitles.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -66,6 +67,10 @@ public:
     std::shared_ptr<SubtitleSource> subtitles() const override { return m_subtitles; }
     void setSpeed(double speed) override;
     double speed() const override { return m_speed.load(); }
+    void setAudioDelay(Milliseconds delay) override;
+    Milliseconds audioDelay() const override { return Milliseconds{m_audioDelay.load()}; }
+    void setSubtitleDelay(Milliseconds delay) override;
+    Milliseconds subtitleDelay() const override { return Milliseconds{m_subtitleDelay.load()}; }
 
     // For programs that drive the engine without a window (tests, benchmarks):
     // waits up to |timeout| until every command given has been carried out.
@@ -89,6 +94,8 @@ private:
     void stepNow(int frames);
     void selectAudioNow(int track);
     void setSpeedNow(double speed);
+    void setAudioDelayNow(Milliseconds delay);
+    void soundChangedNow(const std::function<void()>& change);
     void rereadAtPlace();
     void lookAhead();
 
@@ -121,9 +128,11 @@ private:
     std::unique_ptr<Positioner> m_positioner;
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;
-    std::vector<MediaTrack> m_audioTracks; // none when no sound plays
-    std::atomic<int> m_audioTrack = -1;    // the choice given last, or the one that plays
-    std::atomic<double> m_speed = 1.0;     // the speed given last
+    std::vector<MediaTrack> m_audioTracks;    // none when no sound plays
+    std::atomic<int> m_audioTrack = -1;       // the choice given last, or the one that plays
+    std::atomic<double> m_speed = 1.0;        // the speed given last
+    std::atomic<int64_t> m_audioDelay = 0;    // milliseconds, the delay given last
+    std::atomic<int64_t> m_subtitleDelay = 0; // milliseconds
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;

@@ -56,8 +56,10 @@ bool SoundFeed::feed(ThreadGate& gate)
     case PacketQueue::PopStatus::Interrupted:
         return false;
     }
-    for (auto& chunk : chunks)
+    for (auto& chunk : chunks) {
+        chunk.time += m_delay;
         m_stretch.add(std::move(chunk), m_chunks);
+    }
     if (m_inputEnded)
         m_stretch.finish(m_chunks);
     return false;
@@ -85,6 +87,12 @@ void SoundFeed::setSpeed(double speed)
     m_mustReset = true;
 }
 
+void SoundFeed::setDelay(Microseconds delay)
+{
+    m_delay = delay;
+    m_mustReset = true;
+}
+
 void SoundFeed::settleAt(Microseconds time)
 {
     if (m_mustReset) {
@@ -101,11 +109,15 @@ void SoundFeed::settleAt(Microseconds time)
     m_ring.dropBefore(time); // decoded sound before |time| is dropped as it is placed
     // The decoder must not join the sound on both sides of a hole.
     const MediaFile& file = m_demuxer.file();
-    if (m_demuxer.audioPackets().dropEndingBefore(file.streamTime(file.audioStream(), time))) {
+    if (m_demuxer.audioPackets().dropEndingBefore(
+            file.streamTime(file.audioStream(), time - m_delay))) {
         m_decoder->flush();
         m_stretch.reset();
     }
-    m_placer.restartAt(m_ring.endTime().value_or(time));
+    if (const auto end = m_ring.endTime())
+        m_placer.continueAt(*end);
+    else
+        m_placer.restartAt(time);
 }
 
 bool SoundFeed::canResumeAt(Microseconds time) const
