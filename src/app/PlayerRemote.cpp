@@ -65,6 +65,16 @@ void PlayerRemote::setRate(double rate)
     Form1->Keys->SetSpeed(rate);
 }
 
+bool PlayerRemote::loopsTrack() const
+{
+    return Form1->MediaPlayer1->LoopFile();
+}
+
+void PlayerRemote::setLoopsTrack(bool on)
+{
+    Form1->Keys->SetLoopFile(on);
+}
+
 PlayerRemote::Tags PlayerRemote::tags() const
 {
     const tarnview::media::MediaTags tags = Form1->MediaPlayer1->Tags();

@@ -19,6 +19,8 @@ public:
     Tags tags() const override;
     double rate() const override;
     void setRate(double rate) override;
+    bool loopsTrack() const override;
+    void setLoopsTrack(bool on) override;
     double volume() const override;
     void setVolume(double volume) override;
 

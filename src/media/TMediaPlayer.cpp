@@ -91,6 +91,8 @@ void TMediaPlayer::Open()
     MediaDevice& opened = m_open->transport->device();
     m_frameCount = controlMilliseconds(opened.length()) / 10;
     applyVolume();
+    m_loopStart.reset();
+    opened.setLoopFile(m_loopFile);
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
         showSubtitles();
@@ -287,6 +289,24 @@ void TMediaPlayer::SetSubtitleDelay(int milliseconds)
 {
     if (m_open)
         m_open->transport->device().setSubtitleDelay(tarnview::media::Milliseconds{milliseconds});
+}
+
+std::optional<tarnview::media::LoopSpan> TMediaPlayer::Loop() const
+{
+    return m_open ? m_open->transport->device().loop() : std::nullopt;
+}
+
+void TMediaPlayer::SetLoop(std::optional<tarnview::media::LoopSpan> span)
+{
+    if (m_open)
+        m_open->transport->device().setLoop(span);
+}
+
+void TMediaPlayer::SetLoopFile(bool on)
+{
+    m_loopFile = on;
+    if (m_open)
+        m_open->transport->device().setLoopFile(on);
 }
 
 std::vector<MediaTrack> TMediaPlayer::SubtitleTracks() const

@@ -128,6 +128,15 @@ public:
     void SetAudioDelay(int milliseconds);
     int SubtitleDelay() const;
     void SetSubtitleDelay(int milliseconds);
+    // A stretch of the open file that plays over and over, and the start of
+    // one still to be given its end (both none when a file opens); the
+    // whole file again after its end, kept from file to file.
+    std::optional<tarnview::media::LoopSpan> Loop() const;
+    void SetLoop(std::optional<tarnview::media::LoopSpan> span);
+    std::optional<int> LoopStart() const { return m_loopStart; }
+    void SetLoopStart(std::optional<int> milliseconds) { m_loopStart = milliseconds; }
+    bool LoopFile() const { return m_loopFile; }
+    void SetLoopFile(bool on);
 
     TNotifyEvent OnNotify;
     TMPBtnClick OnClick;
@@ -179,6 +188,8 @@ private:
     bool m_subtitlesVisible = true;
     int m_volume = 100;
     bool m_muted = false;
+    std::optional<int> m_loopStart; // milliseconds
+    bool m_loopFile = false;
     int m_bufferingPercent = 100;
     TRect m_displayRect;
     tarnview::media::GuiCallQueue m_notices;

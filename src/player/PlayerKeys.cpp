@@ -29,7 +29,7 @@ struct TypedShortcut {
 };
 
 // As mpv's users know them.
-constexpr std::array<TypedShortcut, 16> kTypedShortcuts{{
+constexpr std::array<TypedShortcut, 18> kTypedShortcuts{{
     {'v', PlayerAction::ToggleSubtitles},
     {'j', PlayerAction::NextSubtitles},
     {'J', PlayerAction::PreviousSubtitles},
@@ -46,6 +46,8 @@ constexpr std::array<TypedShortcut, 16> kTypedShortcuts{{
     {'}', PlayerAction::DoubleSpeed},
     {'z', PlayerAction::SubtitlesEarlier},
     {'x', PlayerAction::SubtitlesLater},
+    {'l', PlayerAction::LoopStretch},
+    {'L', PlayerAction::LoopFile},
 }};
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -116,6 +118,15 @@ std::string SpeedText(double speed)
 {
     char text[32];
     std::snprintf(text, sizeof text, "Speed %.2fx", speed);
+    return text;
+}
+
+std::string LoopStartText(int milliseconds)
+{
+    const int seconds = milliseconds / 1000;
+    char text[48];
+    std::snprintf(text, sizeof text, "Loop A %d:%02d.%03d", seconds / 60, seconds % 60,
+                  milliseconds % 1000);
     return text;
 }
 
@@ -226,7 +237,37 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return changeSubtitleDelay(kDelayStepMs);
     case PlayerAction::SubtitlesEarlier:
         return changeSubtitleDelay(-kDelayStepMs);
+    case PlayerAction::LoopStretch:
+        return loopStretch();
+    case PlayerAction::LoopFile:
+        return SetLoopFile(!m_form.MediaPlayer1->LoopFile());
     }
+}
+
+// The first press marks A at the place on screen, the second marks B there
+// and loops (A and B in either order), the third clears the loop.
+void PlayerKeys::loopStretch()
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    const int place = player.Position();
+    if (player.Loop() || !player.LoopStart()) {
+        const bool clearing = player.Loop().has_value();
+        player.SetLoop(std::nullopt);
+        player.SetLoopStart(clearing ? std::nullopt : std::optional<int>(place));
+        return show(clearing ? "Loop cleared" : LoopStartText(place));
+    }
+    const int start = *player.LoopStart();
+    player.SetLoopStart(std::nullopt);
+    player.SetLoop(
+        tarnview::media::LoopSpan{tarnview::media::Milliseconds{std::min(start, place)},
+                                  tarnview::media::Milliseconds{std::max(start, place)}});
+    show(player.Loop() ? "Loop A-B" : "Loop cleared");
+}
+
+void PlayerKeys::SetLoopFile(bool on)
+{
+    m_form.MediaPlayer1->SetLoopFile(on);
+    show(on ? "Loop file: on" : "Loop file: off");
 }
 
 void PlayerKeys::changeAudioDelay(int delta)

@@ -36,6 +36,8 @@ enum class PlayerAction {
     AudioEarlier,
     SubtitlesLater,
     SubtitlesEarlier,
+    LoopStretch,
+    LoopFile,
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -53,6 +55,8 @@ std::string TrackText(const std::string& kind, int index,
 double NextSpeed(double speed, PlayerAction action);
 // "Speed 1.50x".
 std::string SpeedText(double speed);
+// "Loop A 0:12.400": where a loop starts, in minutes, seconds and milliseconds.
+std::string LoopStartText(int milliseconds);
 // "Audio delay +200 ms", "Subtitle delay -100 ms", "Audio delay 0 ms".
 std::string DelayText(const std::string& kind, int milliseconds);
 // "Buffering 45 %": how full the read-ahead is while playing waits for it.
@@ -90,6 +94,8 @@ public:
     void SetVolume(int percent);
     // Sets the open file's speed and shows it.
     void SetSpeed(double speed);
+    // Loops every file played from now on, or stops, and shows it.
+    void SetLoopFile(bool on);
     // OnBuffering of the media player.
     void BufferingChanged(TObject* Sender, int Percent);
 
@@ -101,6 +107,7 @@ private:
     void changeVolume(int delta);
     void changeAudioDelay(int delta);
     void changeSubtitleDelay(int delta);
+    void loopStretch();
     void showSound();
     void cycleSubtitles(int direction);
     void toggleSubtitles();

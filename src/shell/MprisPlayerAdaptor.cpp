@@ -103,6 +103,23 @@ void MprisPlayerAdaptor::setRate(double rate)
     m_commandDone(false);
 }
 
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return m_control.loopsTrack() ? QStringLiteral("Track") : QStringLiteral("None");
+}
+
+// With one file at a time, the playlist is that file; other values change nothing.
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    if (status == QStringLiteral("None"))
+        m_control.setLoopsTrack(false);
+    else if (status == QStringLiteral("Track") || status == QStringLiteral("Playlist"))
+        m_control.setLoopsTrack(true);
+    else
+        return;
+    m_commandDone(false);
+}
+
 double MprisPlayerAdaptor::minimumRate() const
 {
     return kSlowestRate;

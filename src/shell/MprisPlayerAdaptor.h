@@ -26,6 +26,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MinimumRate READ minimumRate)
     Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
@@ -50,6 +51,10 @@ public:
     double maximumRate() const;
     double volume() const;
     void setVolume(double volume);
+    // "Track" while each file plays again after its end, else "None" (a
+    // stretch looped inside the file is none of the interface's).
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
     QVariantMap metadata() const;
     qlonglong position() const; // microseconds, as the interface counts
     bool canGoNext() const { return false; }

@@ -39,6 +39,9 @@ public:
     virtual double rate() const = 0;
     // Plays at |rate| (0.25 to 4.0) with the pitch kept.
     virtual void setRate(double rate) = 0;
+    // Whether each file plays again after its end.
+    virtual bool loopsTrack() const = 0;
+    virtual void setLoopsTrack(bool on) = 0;
     // The sound's volume, 0.0 (silent or muted) to 1.0 (full).
     virtual double volume() const = 0;
     // Sets the volume (clamped to 0.0 to 1.0) and ends a mute.

@@ -57,6 +57,8 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {'Z', {}, 'z', PlayerAction::SubtitlesEarlier},
         {'X', {}, 'x', PlayerAction::SubtitlesLater},
         {0, {}, '-', std::nullopt},
+        {'L', {}, 'l', PlayerAction::LoopStretch},
+        {'L', {ssShift}, 'L', PlayerAction::LoopFile},
         {122, {}, 0, PlayerAction::ToggleFullScreen},
         {27, {}, 27, PlayerAction::LeaveFullScreen},
         {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
@@ -126,6 +128,8 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(DelayText("Audio", 200), "Audio delay +200 ms");
     EXPECT_EQ(DelayText("Subtitle", -100), "Subtitle delay -100 ms");
     EXPECT_EQ(DelayText("Audio", 0), "Audio delay 0 ms");
+    EXPECT_EQ(LoopStartText(12'400), "Loop A 0:12.400");
+    EXPECT_EQ(LoopStartText(3'725'007), "Loop A 62:05.007");
 }
 
 class PlayerKeysWindows : public PlayerForms {
@@ -151,6 +155,14 @@ protected:
         QApplication::setActiveWindow(window);
         QWidget* focus = window->focusWidget();
         QTest::keyClick(focus ? focus : window, key, modifiers);
+    }
+    // A character typed with Shift, which Qt's test keys do not make upper case.
+    static void typeShifted(TForm* form, char character)
+    {
+        QWidget* window = form->Widget();
+        QApplication::setActiveWindow(window);
+        QWidget* focus = window->focusWidget();
+        QTest::keyClick(focus ? focus : window, character, Qt::ShiftModifier);
     }
 };
 
@@ -300,6 +312,46 @@ TEST_F(PlayerKeysWindows, DelayKeysMoveTheSoundAndSubtitlesOfTheOpenFile)
     Form1->MediaPlayer1->Open();
     EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 0);
     EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), 0);
+}
+
+// l marks A, then B and loops, then clears; L loops every file from now on.
+TEST_F(PlayerKeysWindows, LoopKeysMarkAStretchAndLoopTheFile)
+{
+    using tarnview::media::LoopSpan;
+    using tarnview::media::Milliseconds;
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    TMediaPlayer& player = *Form1->MediaPlayer1;
+    const auto pressLAt = [&](int place) {
+        player.SetPosition(place);
+        type(Form1, Qt::Key_L);
+    };
+    pressLAt(1200);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop A 0:01.200");
+    EXPECT_EQ(player.Loop(), std::nullopt);
+    pressLAt(400); // B before A: the stretch between them
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop A-B");
+    EXPECT_EQ(player.Loop(), (LoopSpan{Milliseconds{400}, Milliseconds{1200}}));
+    pressLAt(800);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop cleared");
+    EXPECT_EQ(player.Loop(), std::nullopt);
+    pressLAt(800);
+    pressLAt(800); // no stretch between them
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop cleared");
+    EXPECT_EQ(player.Loop(), std::nullopt);
+
+    typeShifted(Form1, 'L');
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop file: on");
+    pressLAt(500); // A of this file only
+    player.SetFileName(m_clips.quadrantVideo().string());
+    player.Open();
+    EXPECT_TRUE(player.LoopFile()) << "kept from file to file";
+    EXPECT_EQ(player.LoopStart(), std::nullopt);
+    typeShifted(Form1, 'L');
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop file: off");
+    EXPECT_FALSE(player.LoopFile());
 }
 
 TEST_F(PlayerKeysWindows, WheelOverThePictureChangesTheVolumeANotchAtATime)

@@ -44,6 +44,12 @@ public:
         commands.push_back("setRate " + std::to_string(rate));
         speed = rate;
     }
+    bool loopsTrack() const override { return loops; }
+    void setLoopsTrack(bool on) override
+    {
+        commands.push_back(on ? "loop" : "no loop");
+        loops = on;
+    }
     double volume() const override { return level; }
     void setVolume(double volume) override
     {
@@ -78,6 +84,7 @@ public:
     Tags fileTags;
     double speed = 1.0;
     double level = 1.0;
+    bool loops = false;
     std::vector<std::string> commands;
 };
 
@@ -326,8 +333,7 @@ TEST_F(MprisServiceTest, VolumeIsWritableAndRateAndVolumeChangesAreAnnounced)
 {
     const auto setVolume = [&](double volume) {
         return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                    {kPlayer, QStringLiteral("Volume"),
-                     QVariant::fromValue(QDBusVariant(volume))});
+                    {kPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(volume))});
     };
     EXPECT_NE(setVolume(0.5).type(), QDBusMessage::ErrorMessage);
     EXPECT_DOUBLE_EQ(property(QStringLiteral("Volume")).toDouble(), 0.5);
@@ -366,6 +372,31 @@ TEST_F(MprisServiceTest, RateIsWritableWithinTheRangeItStates)
                                                          "setRate 0.250000", "pause"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
     EXPECT_DOUBLE_EQ(heard.changes[0].value("Rate").toDouble(), 1.5);
+}
+
+// A client's loop status reaches the player; the player's is announced.
+TEST_F(MprisServiceTest, LoopStatusIsTrackWhileTheFileLoops)
+{
+    const auto setStatus = [&](const char* status) {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kPlayer, QStringLiteral("LoopStatus"),
+                     QVariant::fromValue(QDBusVariant(QString::fromLatin1(status)))});
+    };
+    EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    EXPECT_NE(setStatus("Track").type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    setStatus("Sometimes");
+    setStatus("None");
+    setStatus("Playlist");
+    EXPECT_EQ(player.commands, (std::vector<std::string>{"loop", "no loop", "loop"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
+    EXPECT_EQ(heard.changes[0].value("LoopStatus").toString(), QStringLiteral("Track"));
+
+    player.loops = false;
+    const auto before = heard.changes.size();
+    service->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.changes.size() > before; }, 10000));
+    EXPECT_EQ(heard.changes.back().value("LoopStatus").toString(), QStringLiteral("None"));
 }
 
 TEST_F(MprisServiceTest, SecondPlayerTakesAnInstanceName)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -102,6 +103,14 @@ public:
     virtual void deviceBuffering(int /*percent*/) {}
 };
 
+// A stretch of the media that plays over and over: from |start| up to, not
+// including, |end|.
+struct LoopSpan {
+    Milliseconds start{};
+    Milliseconds end{};
+    friend bool operator==(const LoopSpan&, const LoopSpan&) = default;
+};
+
 // The speeds a device plays at: a quarter of the media's own pace to four times it.
 constexpr double kSlowestSpeed = 0.25;
 constexpr double kFastestSpeed = 4.0;
@@ -176,6 +185,17 @@ public:
     // The same for the subtitles' events.
     virtual void setSubtitleDelay(Milliseconds /*delay*/) {}
     virtual Milliseconds subtitleDelay() const { return Milliseconds{0}; }
+
+    // Playing that reaches the span's end (or the media's, when that comes
+    // first) goes on from its start, landing on the frame on screen there
+    // as a seek does, without reporting an end; none stops looping. A span
+    // whose start is not before its end is none. Without a span, playing
+    // the whole file over and over when |on|. Each file opens looping
+    // nothing; a device that cannot loop keeps it so.
+    virtual void setLoop(std::optional<LoopSpan> /*span*/) {}
+    virtual std::optional<LoopSpan> loop() const { return std::nullopt; }
+    virtual void setLoopFile(bool /*on*/) {}
+    virtual bool loopsFile() const { return false; }
 
     // Tracks are listed in the file's order and chosen by their index in the
     // list; an index out of range is ignored. A device without tracks of a

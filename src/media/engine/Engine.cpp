@@ -142,14 +142,17 @@ void Engine::startWorkers()
 {
     m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
                                                 [this] { return m_commands.overtaken(); });
-    m_workers = std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown,
-                                                  m_video.get(), m_sound.get(), m_path, m_listener);
+    m_workers =
+        std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown, m_video.get(),
+                                          m_sound.get(), m_path, m_listener, m_loop);
     m_workers->start();
     m_commandThread = std::thread([this] { runCommands(); });
 }
 
 void Engine::PlayingEnds::deviceReachedEnd()
 {
+    if (m_loop.jumpBack(true))
+        return;
     m_commands.playingEnded();
     m_listener.deviceReachedEnd();
 }
@@ -265,6 +268,13 @@ void Engine::setAudioDelay(Milliseconds delay)
         return;
     m_audioDelay = delay.count();
     m_commands.push(CommandQueue::SetAudioDelay{delay});
+}
+
+void Engine::setLoop(std::optional<LoopSpan> span)
+{
+    if (span)
+        span->end = std::min(span->end, length());
+    m_loop.setSpan(span);
 }
 
 void Engine::setSubtitleDelay(Milliseconds delay)

@@ -6,6 +6,7 @@
 #include "media/engine/CommandQueue.h"
 #include "media/engine/Demuxer.h"
 #include "media/engine/FrameCache.h"
+#include "media/engine/LoopWatch.h"
 #include "media/engine/PlaybackWorkers.h"
 #include "media/engine/Positioner.h"
 #include "media/engine/ScrubPictures.h"
@@ -71,6 +72,10 @@ public:
     Milliseconds audioDelay() const override { return Milliseconds{m_audioDelay.load()}; }
     void setSubtitleDelay(Milliseconds delay) override;
     Milliseconds subtitleDelay() const override { return Milliseconds{m_subtitleDelay.load()}; }
+    void setLoop(std::optional<LoopSpan> span) override;
+    std::optional<LoopSpan> loop() const override { return m_loop.span(); }
+    void setLoopFile(bool on) override { m_loop.setWholeFile(on); }
+    bool loopsFile() const override { return m_loop.wholeFile(); }
 
     // For programs that drive the engine without a window (tests, benchmarks):
     // waits up to |timeout| until every command given has been carried out.
@@ -103,8 +108,8 @@ private:
     // device's listener hears of it.
     class PlayingEnds final : public DeviceListener {
     public:
-        PlayingEnds(CommandQueue& commands, DeviceListener& listener)
-            : m_commands(commands), m_listener(listener)
+        PlayingEnds(CommandQueue& commands, DeviceListener& listener, const LoopWatch& loop)
+            : m_commands(commands), m_listener(listener), m_loop(loop)
         {
         }
         void deviceReachedEnd() override;
@@ -113,13 +118,20 @@ private:
     private:
         CommandQueue& m_commands;
         DeviceListener& m_listener;
+        const LoopWatch& m_loop;
     };
 
     const std::filesystem::path m_path;
     DeviceListener& m_listener;
     Demuxer m_demuxer;
     CommandQueue m_commands{m_demuxer.file().interrupt()};
-    PlayingEnds m_playingEnds{m_commands, m_listener};
+    // The jump back: an exact seek and a play that a halt given meanwhile keeps from starting.
+    LoopWatch m_loop{[this](Milliseconds start) {
+        const auto halts = m_playback.halts();
+        m_commands.push(CommandQueue::Seek{start});
+        m_commands.push(CommandQueue::Play{halts});
+    }};
+    PlayingEnds m_playingEnds{m_commands, m_listener, m_loop};
     FrameCache m_cache; // the video thread's while playing, else the command thread's
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<SoundFeed> m_sound;

@@ -28,9 +28,10 @@ constexpr auto kParkGrace = 250ms;
 
 PlaybackWorkers::PlaybackWorkers(ClockedPlayback& playback, Demuxer& demuxer, FrameCache& cache,
                                  ShownFrame& shown, VideoDecoder* video, SoundFeed* sound,
-                                 const std::filesystem::path& path, DeviceListener& listener)
-    : m_playback(playback), m_demuxer(demuxer), m_cache(cache), m_shown(shown), m_video(video),
-      m_sound(sound), m_path(path),
+                                 const std::filesystem::path& path, DeviceListener& listener,
+                                 const LoopWatch& loop)
+    : m_playback(playback), m_loop(loop), m_demuxer(demuxer), m_cache(cache), m_shown(shown),
+      m_video(video), m_sound(sound), m_path(path),
       m_buffering(playback.clock(), listener, demuxer, demuxer.file().fromWeb())
 {
 }
@@ -150,6 +151,8 @@ void PlaybackWorkers::presentNextFrame()
     case VideoDecoder::Status::Interrupted:
         return;
     case VideoDecoder::Status::Frame:
+        if (loopEndsBefore(next.frame->time))
+            return;
         // A frame whose successor is already due is passed over, so that a
         // picture that fell behind catches up; a few in a row at most, so
         // that a machine too slow for every frame still shows some.
@@ -196,6 +199,9 @@ void PlaybackWorkers::audioStep()
         m_playback.gate().waitUntilClosed();
         return;
     }
+    // With pictures the video thread watches the loop, on the frames' times.
+    if (!m_video && loopEndsBefore(m_playback.clock().now()))
+        return;
     if (m_sound->feed(m_playback.gate())) {
         m_audioReported = true;
         m_playback.finishStream(kAudioStream);
@@ -217,6 +223,19 @@ void PlaybackWorkers::lookAheadStep()
         return;
     }
     m_video->take();
+}
+
+// Whether a loop's end comes before |time|: once the clock is there, the
+// jump back is asked for, and the worker rests until the seek parks it.
+bool PlaybackWorkers::loopEndsBefore(Microseconds time)
+{
+    const auto end = m_loop.end();
+    if (!end || time < *end)
+        return false;
+    if (waitForClock(*end))
+        m_loop.jumpBack(false);
+    m_playback.gate().waitUntilClosed();
+    return true;
 }
 
 // Sleeps until the clock reaches |time|; false when the gate closed first.
