@@ -232,8 +232,10 @@ bool PlaybackWorkers::loopEndsBefore(Microseconds time)
     const auto end = m_loop.end();
     if (!end || time < *end)
         return false;
-    if (waitForClock(*end))
-        m_loop.jumpBack(false);
+    if (!waitForClock(*end))
+        return true; // a command parks the workers
+    if (!m_loop.jumpBack(false))
+        return false; // the loop was cleared meanwhile: playing goes on
     m_playback.gate().waitUntilClosed();
     return true;
 }
