@@ -14,9 +14,9 @@ namespace tarnview::media {
 
 // The sound on its way from the audio packets to the output: decoded, moved
 // by the audio delay, stretched to the speed, then placed in the ring at its
-// time. Times here are those the sound is heard at (its own plus the delay). While playing the
-// audio thread feeds it; while the workers are parked the command thread settles it at the place
-// positioning chose.
+// time. Times here are those the sound is heard at (its own plus the
+// delay). While playing the audio thread feeds it; while the workers are
+// parked the command thread settles it at the place positioning chose.
 class SoundFeed {
 public:
     SoundFeed(std::unique_ptr<AudioDecoder> decoder, Demuxer& demuxer);
