@@ -40,6 +40,15 @@ void CommandQueue::push(Command command)
 {
     {
         std::lock_guard lock(m_mutex);
+        // Each re-reads the sound from the place: only the newest waiting counts.
+        if (std::holds_alternative<SetSpeed>(command))
+            std::erase_if(m_waiting, [](const Command& waiting) {
+                return std::holds_alternative<SetSpeed>(waiting);
+            });
+        if (std::holds_alternative<SetAudioDelay>(command))
+            std::erase_if(m_waiting, [](const Command& waiting) {
+                return std::holds_alternative<SetAudioDelay>(waiting);
+            });
         if (const auto* seek = std::get_if<Seek>(&command)) {
             std::erase_if(m_waiting, [](const Command& waiting) { return !keepsState(waiting); });
             m_target = seek->target;

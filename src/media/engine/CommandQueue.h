@@ -45,11 +45,12 @@ public:
     struct SelectAudio {
         int track = 0;
     };
-    // Plays at another speed from the same place, as SelectAudio does.
+    // Plays at another speed from the same place, as SelectAudio does; a
+    // newer one replaces one still waiting.
     struct SetSpeed {
         double speed = 1.0;
     };
-    // Plays the sound this much later than the picture, as SelectAudio does.
+    // Plays the sound this much later than the picture, as SetSpeed does.
     struct SetAudioDelay {
         Milliseconds delay{};
     };

@@ -135,6 +135,28 @@ TEST(EngineSpeedTest, LastsThroughSeekStepPauseAndTrackChange)
     EXPECT_TRUE(listener.failures().empty());
 }
 
+// A change of speed reads the sound again from the place, and so the
+// pictures from their keyframe: a burst of key presses costs that twice at
+// most (the change under way and the newest), not once a press.
+TEST(EngineSpeedTest, ABurstOfChangesReadsThePlaceAgainTwiceAtMost)
+{
+    RecordingListener listener;
+    auto device = openOrFail(longGroupOfPicturesWithTwoSoundTracks(), listener);
+    ASSERT_TRUE(device);
+    device->seek(6000ms); // 150 frames after the only keyframe
+    device->play();
+    settle(*device);
+    const std::uint64_t before = framesDecoded(*device);
+    for (const double speed : {1.1, 1.2, 1.3, 1.4, 1.5})
+        device->setSpeed(speed);
+    settle(*device);
+    EXPECT_LT(framesDecoded(*device) - before, 3u * 151u);
+    EXPECT_EQ(device->speed(), 1.5);
+    EXPECT_TRUE(device->playing());
+    std::this_thread::sleep_for(100ms); // past the first picture's wait
+    EXPECT_NEAR(paceOnTheClock(*device), 1.5, 0.03);
+}
+
 TEST(EngineSpeedTest, KeepsWithinAQuarterAndFourTimes)
 {
     struct Case {
