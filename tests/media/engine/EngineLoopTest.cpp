@@ -79,7 +79,10 @@ TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
         EXPECT_GE(watched.shown[i - 1], 2'400'000) << "jump " << jumps;
     }
     EXPECT_EQ(jumps, 3);
-    EXPECT_LT(watched.latestPlace, 2500ms);
+    for (const int64_t time : watched.shown)
+        EXPECT_LT(time, 2'500'000) << "a picture past B";
+    // The place reaches B, and goes back as the jump is given.
+    EXPECT_LE(watched.latestPlace, 2540ms);
     EXPECT_LE(watched.longestSilence, 40ms) << "a frame's time at most";
     EXPECT_TRUE(device.playing());
     EXPECT_EQ(listener.ends(), 0);
