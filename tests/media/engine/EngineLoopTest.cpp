@@ -89,6 +89,26 @@ TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
     EXPECT_TRUE(listener.failures().empty());
 }
 
+// Without pictures the clock alone tells where the stretch ends.
+TEST(EngineLoopTest, SoundAloneLoopsOnTheClock)
+{
+    RecordingListener listener;
+    auto device = openOrFail(soundOnly(2.0), listener);
+    ASSERT_TRUE(device);
+    device->setLoop(LoopSpan{200ms, 700ms});
+    device->seek(200ms);
+    device->play();
+    Milliseconds latest{};
+    for (int i = 0; i < 60; ++i) { // 1.2 s: the stretch twice over
+        latest = std::max(latest, device->position());
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LE(latest, 740ms);
+    EXPECT_GE(latest, 600ms);
+    EXPECT_TRUE(device->playing());
+    EXPECT_EQ(listener.ends(), 0);
+}
+
 TEST(EngineLoopTest, TheWholeFilePlaysAgainAfterItsEndUntilLoopingStops)
 {
     RecordingListener listener;
