@@ -9,7 +9,7 @@ packages=(
     libxcb1-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
     ffmpeg libzimg-dev
-    libass-dev libuchardet-dev libplacebo-dev
+    libass-dev libuchardet-dev libplacebo-dev librubberband-dev
     libsdl2-dev libfluidsynth-dev fluid-soundfont-gm
     libgtest-dev googletest
     xvfb xauth x11-utils xdotool wmctrl imagemagick openbox

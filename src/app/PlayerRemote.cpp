@@ -56,7 +56,23 @@ PlayerRemote::Status PlayerRemote::status() const
 
 double PlayerRemote::rate() const
 {
-    return slowMotion() ? double(kSlowMotionStepMs) / kSlowMotionTickMs : 1.0;
+    return slowMotion() ? double(kSlowMotionStepMs) / kSlowMotionTickMs
+                        : Form1->MediaPlayer1->Speed();
+}
+
+void PlayerRemote::setRate(double rate)
+{
+    Form1->Keys->SetSpeed(rate);
+}
+
+bool PlayerRemote::loopsTrack() const
+{
+    return Form1->MediaPlayer1->LoopFile();
+}
+
+void PlayerRemote::setLoopsTrack(bool on)
+{
+    Form1->Keys->SetLoopFile(on);
 }
 
 PlayerRemote::Tags PlayerRemote::tags() const

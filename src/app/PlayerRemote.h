@@ -18,6 +18,9 @@ public:
     std::vector<std::string> uriSchemes() const override;
     Tags tags() const override;
     double rate() const override;
+    void setRate(double rate) override;
+    bool loopsTrack() const override;
+    void setLoopsTrack(bool on) override;
     double volume() const override;
     void setVolume(double volume) override;
 

@@ -106,6 +106,8 @@ void TMediaPlayer::Open()
     m_frameCount = controlMilliseconds(opened.length()) / 10;
     m_deinterlace = DeinterlaceMode::Auto; // as the device opens
     applyVolume();
+    m_loopStart.reset();
+    opened.setLoopFile(m_loopFile);
     if (opened.hasVideo()) {
         opened.setVideoSink(&m_pictures);
         showSubtitles();
@@ -292,6 +294,57 @@ void TMediaPlayer::SetAudioTrack(int index)
 {
     if (m_open)
         m_open->transport->device().selectAudioTrack(index);
+}
+
+double TMediaPlayer::Speed() const
+{
+    return m_open ? m_open->transport->device().speed() : 1.0;
+}
+
+void TMediaPlayer::SetSpeed(double speed)
+{
+    if (m_open)
+        m_open->transport->device().setSpeed(speed);
+}
+
+int TMediaPlayer::AudioDelay() const
+{
+    return m_open ? static_cast<int>(m_open->transport->device().audioDelay().count()) : 0;
+}
+
+void TMediaPlayer::SetAudioDelay(int milliseconds)
+{
+    if (m_open)
+        m_open->transport->device().setAudioDelay(tarnview::media::Milliseconds{milliseconds});
+}
+
+int TMediaPlayer::SubtitleDelay() const
+{
+    return m_open ? static_cast<int>(m_open->transport->device().subtitleDelay().count()) : 0;
+}
+
+void TMediaPlayer::SetSubtitleDelay(int milliseconds)
+{
+    if (m_open)
+        m_open->transport->device().setSubtitleDelay(tarnview::media::Milliseconds{milliseconds});
+}
+
+std::optional<tarnview::media::LoopSpan> TMediaPlayer::Loop() const
+{
+    return m_open ? m_open->transport->device().loop() : std::nullopt;
+}
+
+void TMediaPlayer::SetLoop(std::optional<tarnview::media::LoopSpan> span)
+{
+    if (m_open)
+        m_open->transport->device().setLoop(span);
+}
+
+void TMediaPlayer::SetLoopFile(bool on)
+{
+    m_loopFile = on;
+    if (m_open)
+        m_open->transport->device().setLoopFile(on);
 }
 
 std::vector<MediaTrack> TMediaPlayer::SubtitleTracks() const

@@ -143,6 +143,26 @@ public:
     void SetVolume(int percent);
     bool Muted() const { return m_muted; }
     void SetMuted(bool muted);
+    // How fast the open file plays (1 without one), with the sound's pitch
+    // kept; clamped to the device's range. Each file opens at 1.
+    double Speed() const;
+    void SetSpeed(double speed);
+    // How many milliseconds later than the picture the sound and the
+    // subtitles of the open file play (earlier when negative); 0 without a
+    // file, and each file opens with none.
+    int AudioDelay() const;
+    void SetAudioDelay(int milliseconds);
+    int SubtitleDelay() const;
+    void SetSubtitleDelay(int milliseconds);
+    // A stretch of the open file that plays over and over, and the start of
+    // one still to be given its end (both none when a file opens); the
+    // whole file again after its end, kept from file to file.
+    std::optional<tarnview::media::LoopSpan> Loop() const;
+    void SetLoop(std::optional<tarnview::media::LoopSpan> span);
+    std::optional<int> LoopStart() const { return m_loopStart; }
+    void SetLoopStart(std::optional<int> milliseconds) { m_loopStart = milliseconds; }
+    bool LoopFile() const { return m_loopFile; }
+    void SetLoopFile(bool on);
 
     // Which pictures of the open file are deinterlaced; every file opens in
     // DeinterlaceMode::Auto (only those flagged interlaced), whatever the one
@@ -206,6 +226,8 @@ private:
     int m_volume = 100;
     bool m_muted = false;
     tarnview::media::DeinterlaceMode m_deinterlace = tarnview::media::DeinterlaceMode::Auto;
+    std::optional<int> m_loopStart; // milliseconds
+    bool m_loopFile = false;
     int m_bufferingPercent = 100;
     TRect m_displayRect;
     QEventLoop* m_waitingOpen = nullptr;        // the wait of an open from the web

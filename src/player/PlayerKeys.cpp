@@ -11,6 +11,8 @@
 #include "ui/TTimer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 using tarnview::media::DeinterlaceMode;
@@ -18,6 +20,7 @@ using tarnview::media::MediaTrack;
 
 namespace {
 
+constexpr unsigned short kBackspaceKey = 8;
 constexpr unsigned short kEscapeKey = 27;
 constexpr unsigned short kF11Key = 122;
 constexpr int kFullVolume = 100;
@@ -46,6 +49,14 @@ constexpr TypedShortcut kTypedShortcuts[] = {
     {'@', PlayerAction::NextChapter},
     {'s', PlayerAction::Screenshot},
     {'S', PlayerAction::ScreenshotWithoutSubtitles},
+    {'[', PlayerAction::SlowerByATenth},
+    {']', PlayerAction::FasterByATenth},
+    {'{', PlayerAction::HalveSpeed},
+    {'}', PlayerAction::DoubleSpeed},
+    {'z', PlayerAction::SubtitlesEarlier},
+    {'x', PlayerAction::SubtitlesLater},
+    {'l', PlayerAction::LoopStretch},
+    {'L', PlayerAction::LoopFile},
 };
 
 constexpr std::string_view kBufferingWord = "Buffering ";
@@ -62,6 +73,11 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
             return PlayerAction::OpenFile;
         if (key == 'Q')
             return PlayerAction::CloseWindow;
+        // Ctrl++ with or without Shift (on the "=" key), and on the keypad.
+        if (typed == '+' || typed == '=')
+            return PlayerAction::AudioLater;
+        if (typed == '-')
+            return PlayerAction::AudioEarlier;
         return std::nullopt;
     }
     if (shift.Contains(ssAlt) || shift.Contains(ssCtrl))
@@ -70,6 +86,8 @@ std::optional<PlayerAction> ShortcutAction(unsigned short key, TShiftState shift
         return PlayerAction::ToggleFullScreen;
     if (key == kEscapeKey)
         return PlayerAction::LeaveFullScreen;
+    if (key == kBackspaceKey)
+        return PlayerAction::NormalSpeed;
     for (const auto& shortcut : kTypedShortcuts) {
         if (shortcut.typed == typed)
             return shortcut.action;
@@ -93,6 +111,50 @@ std::string DeinterlaceText(DeinterlaceMode mode)
         break;
     }
     return "Deinterlace: auto";
+}
+
+double NextSpeed(double speed, PlayerAction action)
+{
+    switch (action) {
+    case PlayerAction::SlowerByATenth:
+        speed *= 0.9;
+        break;
+    case PlayerAction::FasterByATenth:
+        speed *= 1.1;
+        break;
+    case PlayerAction::HalveSpeed:
+        speed /= 2;
+        break;
+    case PlayerAction::DoubleSpeed:
+        speed *= 2;
+        break;
+    default:
+        speed = 1.0;
+        break;
+    }
+    return std::clamp(std::round(speed * 100) / 100, tarnview::media::kSlowestSpeed,
+                      tarnview::media::kFastestSpeed);
+}
+
+std::string SpeedText(double speed)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Speed %.2fx", speed);
+    return text;
+}
+
+std::string LoopStartText(int milliseconds)
+{
+    const int seconds = milliseconds / 1000;
+    char text[48];
+    std::snprintf(text, sizeof text, "Loop A %d:%02d.%03d", seconds / 60, seconds % 60,
+                  milliseconds % 1000);
+    return text;
+}
+
+std::string DelayText(const std::string& kind, int milliseconds)
+{
+    return kind + " delay " + (milliseconds > 0 ? "+" : "") + std::to_string(milliseconds) + " ms";
 }
 
 std::string BufferingText(int percent)
@@ -196,7 +258,72 @@ void PlayerKeys::run(PlayerAction action, TObject* sender)
         return takeScreenshot(true);
     case PlayerAction::ScreenshotWithoutSubtitles:
         return takeScreenshot(false);
+    case PlayerAction::SlowerByATenth:
+    case PlayerAction::FasterByATenth:
+    case PlayerAction::HalveSpeed:
+    case PlayerAction::DoubleSpeed:
+    case PlayerAction::NormalSpeed:
+        return SetSpeed(NextSpeed(m_form.MediaPlayer1->Speed(), action));
+    case PlayerAction::AudioLater:
+        return changeAudioDelay(kDelayStepMs);
+    case PlayerAction::AudioEarlier:
+        return changeAudioDelay(-kDelayStepMs);
+    case PlayerAction::SubtitlesLater:
+        return changeSubtitleDelay(kDelayStepMs);
+    case PlayerAction::SubtitlesEarlier:
+        return changeSubtitleDelay(-kDelayStepMs);
+    case PlayerAction::LoopStretch:
+        return loopStretch();
+    case PlayerAction::LoopFile:
+        return SetLoopFile(!m_form.MediaPlayer1->LoopFile());
     }
+}
+
+// The first press marks A at the place on screen, the second marks B there
+// and loops (A and B in either order), the third clears the loop.
+void PlayerKeys::loopStretch()
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    const int place = player.Position();
+    if (player.Loop() || !player.LoopStart()) {
+        const bool clearing = player.Loop().has_value();
+        player.SetLoop(std::nullopt);
+        player.SetLoopStart(clearing ? std::nullopt : std::optional<int>(place));
+        return show(clearing ? "Loop cleared" : LoopStartText(place));
+    }
+    const int start = *player.LoopStart();
+    player.SetLoopStart(std::nullopt);
+    player.SetLoop(
+        tarnview::media::LoopSpan{tarnview::media::Milliseconds{std::min(start, place)},
+                                  tarnview::media::Milliseconds{std::max(start, place)}});
+    show(player.Loop() ? "Loop A-B" : "Loop cleared");
+}
+
+void PlayerKeys::SetLoopFile(bool on)
+{
+    m_form.MediaPlayer1->SetLoopFile(on);
+    show(on ? "Loop file: on" : "Loop file: off");
+}
+
+void PlayerKeys::changeAudioDelay(int delta)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetAudioDelay(player.AudioDelay() + delta);
+    show(DelayText("Audio", player.AudioDelay()));
+}
+
+void PlayerKeys::changeSubtitleDelay(int delta)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetSubtitleDelay(player.SubtitleDelay() + delta);
+    show(DelayText("Subtitle", player.SubtitleDelay()));
+}
+
+void PlayerKeys::SetSpeed(double speed)
+{
+    TMediaPlayer& player = *m_form.MediaPlayer1;
+    player.SetSpeed(speed);
+    show(SpeedText(player.Speed()));
 }
 
 PlayerKeys::PlayerKeys(TForm1& form)

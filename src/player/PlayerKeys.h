@@ -35,6 +35,17 @@ enum class PlayerAction {
     NextChapter,
     Screenshot,                 // the picture with its subtitles, as on screen
     ScreenshotWithoutSubtitles, // the picture alone
+    SlowerByATenth,
+    FasterByATenth,
+    HalveSpeed,
+    DoubleSpeed,
+    NormalSpeed,
+    AudioLater,
+    AudioEarlier,
+    SubtitlesLater,
+    SubtitlesEarlier,
+    LoopStretch,
+    LoopFile,
 };
 
 // The action of a key press; nothing for keys the player's own handlers (the
@@ -48,6 +59,16 @@ std::string TrackText(const std::string& kind, int index,
                       const std::vector<tarnview::media::MediaTrack>& tracks);
 // "Deinterlace: auto", "Deinterlace: on", "Deinterlace: off".
 std::string DeinterlaceText(tarnview::media::DeinterlaceMode mode);
+// The speed an action of the speed keys leads to from |speed|: a tenth
+// slower or faster, half, double, or 1; kept to hundredths, as it is shown,
+// within the devices' range.
+double NextSpeed(double speed, PlayerAction action);
+// "Speed 1.50x".
+std::string SpeedText(double speed);
+// "Loop A 0:12.400": where a loop starts, in minutes, seconds and milliseconds.
+std::string LoopStartText(int milliseconds);
+// "Audio delay +200 ms", "Subtitle delay -100 ms", "Audio delay 0 ms".
+std::string DelayText(const std::string& kind, int milliseconds);
 // "Buffering 45 %": how full the read-ahead is while playing waits for it.
 std::string BufferingText(int percent);
 // Shown while an open waits for a web server.
@@ -64,6 +85,7 @@ void StoreSound(TRegistry& registry, const TMediaPlayer& player);
 class PlayerKeys {
 public:
     static constexpr int kVolumeStep = 5;
+    static constexpr int kDelayStepMs = 100;
     static constexpr int kWheelNotch = 120;
 
     // A wait for the network shows once it has lasted this long, so that
@@ -82,6 +104,10 @@ public:
     void WheelTurned(TObject* Sender, int WheelDelta, bool& Handled);
     // Sets the volume (0 to 100 %) and unmutes, as a desktop's volume slider does.
     void SetVolume(int percent);
+    // Sets the open file's speed and shows it.
+    void SetSpeed(double speed);
+    // Loops every file played from now on, or stops, and shows it.
+    void SetLoopFile(bool on);
     // OnBuffering of the media player.
     void BufferingChanged(TObject* Sender, int Percent);
     // "Opening…" over the video panel (in the menu bar when the sound bar
@@ -97,6 +123,9 @@ public:
 private:
     void run(PlayerAction action, TObject* sender);
     void changeVolume(int delta);
+    void changeAudioDelay(int delta);
+    void changeSubtitleDelay(int delta);
+    void loopStretch();
     void showSound();
     void cycleSubtitles(int direction);
     void toggleSubtitles();

@@ -540,6 +540,7 @@ void TForm1::Normal1Click(TObject*)
 {
     Timer2->SetEnabled(false);
     Timer1->SetEnabled(true);
+    MediaPlayer1->SetSpeed(1.0); // ends any other speed the keys set
     MediaPlayer1->Play();
     MediaPlayer1->SetNotify(true);
 }

@@ -22,8 +22,9 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
-// Slow motion: a quarter of the normal speed.
+// Slow motion, and the slowest speed: a quarter of the normal one.
 constexpr double kSlowestRate = 0.25;
+constexpr double kFastestRate = 4.0;
 
 QString statusText(MprisPlayerControl::Status status)
 {
@@ -96,9 +97,47 @@ double MprisPlayerAdaptor::rate() const
     return m_control.rate();
 }
 
+// As the interface asks, 0 pauses; a value that is not a number changes nothing.
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    if (std::isnan(rate))
+        return;
+    try {
+        if (rate <= 0.0)
+            m_control.pause();
+        else
+            m_control.setRate(std::clamp(rate, kSlowestRate, kFastestRate));
+    } catch (const std::exception&) {
+        return; // shown by the player; a property write has no reply to carry it
+    }
+    m_commandDone(false);
+}
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return m_control.loopsTrack() ? QStringLiteral("Track") : QStringLiteral("None");
+}
+
+// With one file at a time, the playlist is that file; other values change nothing.
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    if (status == QStringLiteral("None"))
+        m_control.setLoopsTrack(false);
+    else if (status == QStringLiteral("Track") || status == QStringLiteral("Playlist"))
+        m_control.setLoopsTrack(true);
+    else
+        return;
+    m_commandDone(false);
+}
+
 double MprisPlayerAdaptor::minimumRate() const
 {
     return kSlowestRate;
+}
+
+double MprisPlayerAdaptor::maximumRate() const
+{
+    return kFastestRate;
 }
 
 double MprisPlayerAdaptor::volume() const

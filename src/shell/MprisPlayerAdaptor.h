@@ -17,15 +17,16 @@ class MprisPlayerControl;
 // the volume. Every command acts through the player's own handlers; a command
 // that makes no sense in the player's state does nothing, as the interface
 // asks. The next and previous tracks are the player's next and previous
-// files; the rate is the player's to choose (slow motion), never a client's.
+// files; a client's rate is taken within the range the player plays.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(double MinimumRate READ minimumRate)
     Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
@@ -45,10 +46,15 @@ public:
 
     QString playbackStatus() const;
     double rate() const;
+    void setRate(double rate);
     double minimumRate() const;
-    double maximumRate() const { return 1.0; }
+    double maximumRate() const;
     double volume() const;
     void setVolume(double volume);
+    // "Track" while each file plays again after its end, else "None" (a
+    // stretch looped inside the file is none of the interface's).
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
     QVariantMap metadata() const;
     qlonglong position() const; // microseconds, as the interface counts
     bool canGoNext() const;

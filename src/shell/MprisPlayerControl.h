@@ -34,8 +34,14 @@ public:
     // web addresses the player plays (as the address).
     virtual std::vector<std::string> uriSchemes() const = 0;
     virtual Tags tags() const = 0;
-    // How fast the place moves while playing: 1.0, less in slow motion.
+    // How fast the place moves while playing: 1.0 at the media's own pace,
+    // 0.25 in slow motion, or the speed the user chose.
     virtual double rate() const = 0;
+    // Plays at |rate| (0.25 to 4.0) with the pitch kept.
+    virtual void setRate(double rate) = 0;
+    // Whether each file plays again after its end.
+    virtual bool loopsTrack() const = 0;
+    virtual void setLoopsTrack(bool on) = 0;
     // The sound's volume, 0.0 (silent or muted) to 1.0 (full).
     virtual double volume() const = 0;
     // Sets the volume (clamped to 0.0 to 1.0) and ends a mute.

@@ -57,7 +57,7 @@ MprisService::Snapshot MprisService::snapshot() const
 {
     Snapshot now;
     for (const char* name : {"PlaybackStatus", "Metadata", "CanPlay", "CanPause", "CanSeek",
-                             "CanGoNext", "CanGoPrevious", "Rate", "Volume"})
+                             "CanGoNext", "CanGoPrevious", "Rate", "Volume", "LoopStatus"})
         now.properties.insert(QString::fromLatin1(name), m_player->property(name));
     now.position = m_control.position();
     now.playing = m_player->playbackStatus() == QStringLiteral("Playing");

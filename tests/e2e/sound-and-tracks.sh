@@ -3,7 +3,9 @@
 # bus, listening to what the player writes (SDL's disk audio driver): a film
 # with an English and a Japanese audio track starts on the default one; "#"
 # switches to the other; "9" and the mouse wheel over the picture change the
-# volume; MPRIS Volume 0.5 lowers the sound, and the next start reads 0.5 back.
+# volume; MPRIS Volume 0.5 lowers the sound; "]" five times plays at 1.61x
+# (MPRIS Rate), faster and at the same pitch, and Backspace goes back to 1x;
+# the next start reads the volume 0.5 back.
 # Usage (under tests/with-xvfb.sh -w, which gives a session bus):
 #   sound-and-tracks.sh TARNVIEW
 set -euo pipefail
@@ -42,11 +44,12 @@ pitch_near() { listen && ((PITCH > $1 * 95 / 100 && PITCH < $1 * 105 / 100)); }
 level_below() { listen && ((LEVEL > 0 && LEVEL < $1)); }
 level_above() { listen && ((LEVEL > $1)); }
 
-volume() {
+player_property() {
     dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tarnview /org/mpris/MediaPlayer2 \
-        org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:Volume |
+        org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:"$1" |
         awk 'END { print $NF }'
 }
+volume() { player_property Volume; }
 
 start_player
 wait_until 20 pitch_near 440 || fail "the default (English, 440 Hz) track did not play: ${PITCH:-nothing} Hz"
@@ -70,6 +73,19 @@ dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tarnview /org/mp
     variant:double:0.5 >/dev/null || fail "Volume could not be set"
 wait_until 5 level_below $((full * 25 / 100)) || fail "MPRIS Volume 0.5 did not lower the sound: $LEVEL of $full"
 [[ "$(volume)" == 0.5 ]] || fail "Volume reads $(volume) after setting 0.5"
+
+# Faster, with the pitch kept: the place runs at about 1.6 times real time.
+press "$main_window" bracketright bracketright bracketright bracketright bracketright
+wait_until 5 eval '[[ "$(player_property Rate)" == 1.61 ]]' ||
+    fail "Rate reads $(player_property Rate) after ] five times, not 1.61"
+sleep 0.5 # the sound made for 1x has left the device
+wait_until 5 pitch_near 880 || fail "the sound at 1.61x lost its pitch: $PITCH Hz"
+from=$(player_property Position)
+sleep 1
+advanced=$((($(player_property Position) - from) / 1000))
+((advanced > 1300 && advanced < 1900)) || fail "at 1.61x the place moved $advanced ms in a second"
+press "$main_window" BackSpace
+wait_until 5 eval '[[ "$(player_property Rate)" == 1 ]]' || fail "Backspace left Rate at $(player_property Rate)"
 
 # The next start keeps the volume.
 press "$main_window" ctrl+q

@@ -47,6 +47,19 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
         {0, {ssShift}, '*', PlayerAction::VolumeUp},
         {'M', {}, 'm', PlayerAction::ToggleMute},
         {'F', {}, 'f', PlayerAction::ToggleFullScreen},
+        {0, {}, '[', PlayerAction::SlowerByATenth},
+        {0, {}, ']', PlayerAction::FasterByATenth},
+        {0, {ssShift}, '{', PlayerAction::HalveSpeed},
+        {0, {ssShift}, '}', PlayerAction::DoubleSpeed},
+        {8, {}, 8, PlayerAction::NormalSpeed},
+        {0, {ssCtrl, ssShift}, '+', PlayerAction::AudioLater},
+        {0, {ssCtrl}, '=', PlayerAction::AudioLater},
+        {0, {ssCtrl}, '-', PlayerAction::AudioEarlier},
+        {'Z', {}, 'z', PlayerAction::SubtitlesEarlier},
+        {'X', {}, 'x', PlayerAction::SubtitlesLater},
+        {0, {}, '-', std::nullopt},
+        {'L', {}, 'l', PlayerAction::LoopStretch},
+        {'L', {ssShift}, 'L', PlayerAction::LoopFile},
         {122, {}, 0, PlayerAction::ToggleFullScreen},
         {27, {}, 27, PlayerAction::LeaveFullScreen},
         {'O', {ssCtrl}, 15, PlayerAction::OpenFile},
@@ -75,6 +88,37 @@ TEST(ShortcutAction, MapsTheKeysOfOtherPlayersAndLeavesTheRest)
     }
 }
 
+TEST(NextSpeed, StepsAsMpvDoesWithinAQuarterAndFourTimes)
+{
+    struct Case {
+        double from;
+        PlayerAction action;
+        double to;
+    };
+    const Case cases[] = {
+        {1.0, PlayerAction::FasterByATenth, 1.1},
+        {1.46, PlayerAction::FasterByATenth, 1.61}, // the fifth step from 1
+        {1.0, PlayerAction::SlowerByATenth, 0.9},
+        {0.27, PlayerAction::SlowerByATenth, 0.25},
+        {0.25, PlayerAction::SlowerByATenth, 0.25},
+        {3.8, PlayerAction::FasterByATenth, 4.0},
+        {1.0, PlayerAction::HalveSpeed, 0.5},
+        {0.5, PlayerAction::HalveSpeed, 0.25},
+        {0.25, PlayerAction::HalveSpeed, 0.25},
+        {1.5, PlayerAction::DoubleSpeed, 3.0},
+        {3.0, PlayerAction::DoubleSpeed, 4.0},
+        {4.0, PlayerAction::DoubleSpeed, 4.0},
+        {0.25, PlayerAction::NormalSpeed, 1.0},
+        {4.0, PlayerAction::NormalSpeed, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(NextSpeed(c.from, c.action), c.to) << c.from << " " << int(c.action);
+    double speed = 1.0;
+    for (int i = 0; i < 5; ++i)
+        speed = NextSpeed(speed, PlayerAction::FasterByATenth);
+    EXPECT_DOUBLE_EQ(speed, 1.61);
+}
+
 TEST(OnScreenTexts, SayWhatChanged)
 {
     const std::vector<MediaTrack> tracks = {
@@ -91,6 +135,13 @@ TEST(OnScreenTexts, SayWhatChanged)
     EXPECT_EQ(DeinterlaceText(tarnview::media::DeinterlaceMode::Off), "Deinterlace: off");
     EXPECT_EQ(BufferingText(0), "Buffering 0 %");
     EXPECT_EQ(BufferingText(45), "Buffering 45 %");
+    EXPECT_EQ(SpeedText(1.5), "Speed 1.50x");
+    EXPECT_EQ(SpeedText(0.25), "Speed 0.25x");
+    EXPECT_EQ(DelayText("Audio", 200), "Audio delay +200 ms");
+    EXPECT_EQ(DelayText("Subtitle", -100), "Subtitle delay -100 ms");
+    EXPECT_EQ(DelayText("Audio", 0), "Audio delay 0 ms");
+    EXPECT_EQ(LoopStartText(12'400), "Loop A 0:12.400");
+    EXPECT_EQ(LoopStartText(3'725'007), "Loop A 62:05.007");
 }
 
 class PlayerKeysWindows : public PlayerForms {
@@ -116,6 +167,14 @@ protected:
         QApplication::setActiveWindow(window);
         QWidget* focus = window->focusWidget();
         QTest::keyClick(focus ? focus : window, key, modifiers);
+    }
+    // A character typed with Shift, which Qt's test keys do not make upper case.
+    static void typeShifted(TForm* form, char character)
+    {
+        QWidget* window = form->Widget();
+        QApplication::setActiveWindow(window);
+        QWidget* focus = window->focusWidget();
+        QTest::keyClick(focus ? focus : window, character, Qt::ShiftModifier);
     }
 };
 
@@ -215,6 +274,103 @@ TEST_F(PlayerKeysWindows, KeysWorkOnTheSeekBarAndInFullScreen)
     EXPECT_TRUE(Form2->Visible());
     type(Form2, Qt::Key_F11);
     EXPECT_FALSE(Form2->Visible());
+}
+
+// The speed keys act on the open file, and Speed > Normal ends the speed;
+// the next file opens at 1x.
+TEST_F(PlayerKeysWindows, SpeedKeysChangeTheSpeedOfTheOpenFileOnly)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    for (int i = 0; i < 5; ++i)
+        type(Form1, Qt::Key_BracketRight);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.61);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Speed 1.61x");
+    type(Form1, Qt::Key_BraceLeft, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 0.81);
+    type(Form1, Qt::Key_Backspace);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Speed 1.00x");
+
+    type(Form1, Qt::Key_BraceRight, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 2.0);
+    Form1->Normal1Click(nullptr);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
+
+    type(Form1, Qt::Key_BracketLeft);
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 0.9);
+    Form1->MediaPlayer1->SetFileName(m_clips.quadrantVideo().string());
+    Form1->MediaPlayer1->Open();
+    EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), 1.0);
+}
+
+// The delay keys act on the open file in steps of 100 ms; the next file
+// opens with none.
+TEST_F(PlayerKeysWindows, DelayKeysMoveTheSoundAndSubtitlesOfTheOpenFile)
+{
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    type(Form1, Qt::Key_Plus, Qt::ControlModifier);
+    type(Form1, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 200);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Audio delay +200 ms");
+    type(Form1, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 100);
+    type(Form1, Qt::Key_Z);
+    type(Form1, Qt::Key_Z);
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), -200);
+    type(Form1, Qt::Key_X);
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), -100);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Subtitle delay -100 ms");
+
+    Form1->MediaPlayer1->SetFileName(m_clips.quadrantVideo().string());
+    Form1->MediaPlayer1->Open();
+    EXPECT_EQ(Form1->MediaPlayer1->AudioDelay(), 0);
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), 0);
+}
+
+// l marks A, then B and loops, then clears; L loops every file from now on.
+TEST_F(PlayerKeysWindows, LoopKeysMarkAStretchAndLoopTheFile)
+{
+    using tarnview::media::LoopSpan;
+    using tarnview::media::Milliseconds;
+    start({m_clips.quadrantVideo().string()});
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    Form1->TrackBar1->SetFocus();
+    TMediaPlayer& player = *Form1->MediaPlayer1;
+    const auto pressLAt = [&](int place) {
+        player.SetPosition(place);
+        type(Form1, Qt::Key_L);
+    };
+    pressLAt(1200);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop A 0:01.200");
+    EXPECT_EQ(player.Loop(), std::nullopt);
+    pressLAt(400); // B before A: the stretch between them
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop A-B");
+    EXPECT_EQ(player.Loop(), (LoopSpan{Milliseconds{400}, Milliseconds{1200}}));
+    pressLAt(800);
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop cleared");
+    EXPECT_EQ(player.Loop(), std::nullopt);
+    pressLAt(800);
+    pressLAt(800); // no stretch between them
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop cleared");
+    EXPECT_EQ(player.Loop(), std::nullopt);
+
+    typeShifted(Form1, 'L');
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop file: on");
+    pressLAt(500); // A of this file only
+    player.SetFileName(m_clips.quadrantVideo().string());
+    player.Open();
+    EXPECT_TRUE(player.LoopFile()) << "kept from file to file";
+    EXPECT_EQ(player.LoopStart(), std::nullopt);
+    typeShifted(Form1, 'L');
+    EXPECT_EQ(Form1->Keys->ShownText(), "Loop file: off");
+    EXPECT_FALSE(player.LoopFile());
 }
 
 TEST_F(PlayerKeysWindows, WheelOverThePictureChangesTheVolumeANotchAtATime)

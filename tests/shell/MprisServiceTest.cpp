@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,6 +39,17 @@ public:
     std::vector<std::string> uriSchemes() const override { return {"file", "http", "https"}; }
     Tags tags() const override { return fileTags; }
     double rate() const override { return speed; }
+    void setRate(double rate) override
+    {
+        commands.push_back("setRate " + std::to_string(rate));
+        speed = rate;
+    }
+    bool loopsTrack() const override { return loops; }
+    void setLoopsTrack(bool on) override
+    {
+        commands.push_back(on ? "loop" : "no loop");
+        loops = on;
+    }
     double volume() const override { return level; }
     void setVolume(double volume) override
     {
@@ -78,6 +90,7 @@ public:
     double level = 1.0;
     bool hasNext = false;
     bool hasPrevious = false;
+    bool loops = false;
     std::vector<std::string> commands;
 };
 
@@ -386,6 +399,53 @@ TEST_F(MprisServiceTest, SupportedMimeTypesNameTheModernContainers)
          {"video/x-msvideo", "audio/midi", "video/x-matroska", "video/mp4", "video/webm",
           "video/mp2t", "audio/ogg", "audio/flac", "audio/x-opus+ogg", "audio/aac", "audio/mp4"})
         EXPECT_TRUE(types.contains(QString::fromLatin1(type))) << type;
+}
+
+// A client's rate reaches the player within its range, 0 pauses, and the
+// range is what the player can play.
+TEST_F(MprisServiceTest, RateIsWritableWithinTheRangeItStates)
+{
+    const auto setRate = [&](double rate) {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kPlayer, QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(rate))});
+    };
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("MinimumRate")).toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("MaximumRate")).toDouble(), 4.0);
+    EXPECT_NE(setRate(1.5).type(), QDBusMessage::ErrorMessage);
+    EXPECT_DOUBLE_EQ(property(QStringLiteral("Rate")).toDouble(), 1.5);
+    setRate(9.0);
+    setRate(0.1);
+    setRate(0.0);
+    setRate(std::nan(""));
+    EXPECT_EQ(player.commands, (std::vector<std::string>{"setRate 1.500000", "setRate 4.000000",
+                                                         "setRate 0.250000", "pause"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
+    EXPECT_DOUBLE_EQ(heard.changes[0].value("Rate").toDouble(), 1.5);
+}
+
+// A client's loop status reaches the player; the player's is announced.
+TEST_F(MprisServiceTest, LoopStatusIsTrackWhileTheFileLoops)
+{
+    const auto setStatus = [&](const char* status) {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kPlayer, QStringLiteral("LoopStatus"),
+                     QVariant::fromValue(QDBusVariant(QString::fromLatin1(status)))});
+    };
+    EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    EXPECT_NE(setStatus("Track").type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    setStatus("Sometimes");
+    setStatus("None");
+    setStatus("Playlist");
+    EXPECT_EQ(player.commands, (std::vector<std::string>{"loop", "no loop", "loop"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.changes.empty(); }, 10000));
+    EXPECT_EQ(heard.changes[0].value("LoopStatus").toString(), QStringLiteral("Track"));
+
+    player.loops = false;
+    const auto before = heard.changes.size();
+    service->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.changes.size() > before; }, 10000));
+    EXPECT_EQ(heard.changes.back().value("LoopStatus").toString(), QStringLiteral("None"));
 }
 
 TEST_F(MprisServiceTest, SecondPlayerTakesAnInstanceName)

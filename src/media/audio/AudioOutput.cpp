@@ -33,8 +33,11 @@ void AudioOutput::render(float* out, std::size_t frames, std::chrono::microsecon
         return;
     }
     const auto read = m_ring.read(out, frames);
+    // The device's buffer holds time-stretched sound: its media time runs at the speed.
     if (read.frames > 0)
-        m_clock.sync(read.time - latency, std::chrono::steady_clock::now());
+        m_clock.sync(read.time - std::chrono::microseconds{static_cast<int64_t>(
+                                     static_cast<double>(latency.count()) * m_ring.speed())},
+                     std::chrono::steady_clock::now());
     if (const float gain = m_gain.load(); gain != 1.0f)
         std::for_each(out, out + read.frames * m_ring.channels(),
                       [gain](float& sample) { sample *= gain; });

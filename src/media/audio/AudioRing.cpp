@@ -49,8 +49,7 @@ void AudioRing::dropBefore(Microseconds time)
     const auto early = time - timeAtRead();
     if (early <= Microseconds{0})
         return;
-    const auto dropped =
-        std::min(m_frames, static_cast<std::size_t>(early.count() * m_sampleRate / 1'000'000));
+    const auto dropped = std::min(m_frames, framesIn(early));
     m_readFrame = (m_readFrame + dropped) % capacity;
     m_frames -= dropped;
     m_readSinceBase += dropped;
@@ -86,7 +85,22 @@ std::optional<AudioRing::Microseconds> AudioRing::frontTime() const
 
 AudioRing::Microseconds AudioRing::durationOf(std::size_t frames) const
 {
-    return Microseconds{static_cast<int64_t>(frames) * 1'000'000 / m_sampleRate};
+    const double speed = m_speed.load();
+    if (speed == 1.0)
+        return Microseconds{static_cast<int64_t>(frames) * 1'000'000 / m_sampleRate};
+    return Microseconds{
+        static_cast<int64_t>(static_cast<double>(frames) * 1e6 * speed / m_sampleRate)};
+}
+
+std::size_t AudioRing::framesIn(Microseconds duration) const
+{
+    if (duration <= Microseconds{0})
+        return 0;
+    const double speed = m_speed.load();
+    if (speed == 1.0)
+        return static_cast<std::size_t>(duration.count() * m_sampleRate / 1'000'000);
+    return static_cast<std::size_t>(static_cast<double>(duration.count()) * m_sampleRate /
+                                    (1e6 * speed));
 }
 
 AudioRing::Microseconds AudioRing::timeAtRead() const

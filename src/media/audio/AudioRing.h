@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -37,6 +38,14 @@ public:
     // The time just after the newest frame.
     std::optional<Microseconds> endTime() const;
     Microseconds durationOf(std::size_t frames) const;
+    // How many whole frames last |duration| of media time.
+    std::size_t framesIn(Microseconds duration) const;
+
+    // Media time per frame is |speed| times the frame's own duration: the
+    // ring holds time-stretched sound. Set while the ring is empty (after
+    // clear()), since the frames in it keep the speed they were made for.
+    void setSpeed(double speed) { m_speed = speed; }
+    double speed() const { return m_speed.load(); }
 
 private:
     Microseconds timeAtRead() const; // needs m_mutex
@@ -49,6 +58,7 @@ private:
     std::size_t m_frames = 0;        // guarded by m_mutex
     Microseconds m_baseTime{};       // guarded by m_mutex: time at the read position...
     std::size_t m_readSinceBase = 0; // guarded by m_mutex: ...plus this many frames
+    std::atomic<double> m_speed = 1.0;
 };
 
 } // namespace tarnview::media

@@ -20,6 +20,23 @@ void PlaybackClock::start(Microseconds mediaTime)
     m_frozen = false;
 }
 
+void PlaybackClock::setSpeed(double speed)
+{
+    const auto steadyNow = m_timeSource();
+    std::lock_guard lock(m_mutex);
+    if (!m_frozen && !heldAt(steadyNow)) {
+        m_mediaTime = readingAt(steadyNow);
+        m_setAt = steadyNow;
+    }
+    m_speed = speed;
+}
+
+double PlaybackClock::speed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_speed;
+}
+
 void PlaybackClock::freeze()
 {
     const auto steadyNow = m_timeSource();
@@ -84,8 +101,12 @@ PlaybackClock::Microseconds PlaybackClock::readingAt(SteadyTime steadyNow) const
 {
     if (m_frozen || heldAt(steadyNow))
         return m_lastRead;
-    m_lastRead = std::max(
-        m_lastRead, m_mediaTime + std::chrono::duration_cast<Microseconds>(steadyNow - m_setAt));
+    const auto elapsed = std::chrono::duration_cast<Microseconds>(steadyNow - m_setAt);
+    const auto run =
+        m_speed == 1.0
+            ? elapsed
+            : Microseconds{static_cast<int64_t>(static_cast<double>(elapsed.count()) * m_speed)};
+    m_lastRead = std::max(m_lastRead, m_mediaTime + run);
     return m_lastRead;
 }
 

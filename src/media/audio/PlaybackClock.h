@@ -13,7 +13,8 @@ namespace tarnview::media {
 // reads earlier than it read before: a correction back makes it wait.
 // A clock can be held where it starts, for the picture to reach the screen
 // first: it runs on from release(), or from the hold's deadline. Frozen, it
-// stands where it read at freeze() until the next start().
+// stands where it read at freeze() until the next start(). It runs at a
+// speed: 2 makes a second of media pass in half a second.
 class PlaybackClock {
 public:
     using Microseconds = std::chrono::microseconds;
@@ -26,6 +27,9 @@ public:
     explicit PlaybackClock(TimeSource timeSource);
 
     void start(Microseconds mediaTime);
+    // From now on; the reading so far is kept.
+    void setSpeed(double speed);
+    double speed() const;
     void freeze();
     // After start(): stands still until release() or until |deadline|.
     void hold(SteadyTime deadline);
@@ -50,6 +54,7 @@ private:
     mutable Microseconds m_lastRead{}; // guarded by m_mutex: ...nor than this
     mutable std::optional<SteadyTime> m_heldUntil; // guarded by m_mutex
     bool m_frozen = false;                         // guarded by m_mutex
+    double m_speed = 1.0;                          // guarded by m_mutex
 };
 
 } // namespace tarnview::media

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -114,6 +115,18 @@ public:
     virtual void deviceBuffering(int /*percent*/) {}
 };
 
+// A stretch of the media that plays over and over: from |start| up to, not
+// including, |end|.
+struct LoopSpan {
+    Milliseconds start{};
+    Milliseconds end{};
+    friend bool operator==(const LoopSpan&, const LoopSpan&) = default;
+};
+
+// The speeds a device plays at: a quarter of the media's own pace to four times it.
+constexpr double kSlowestSpeed = 0.25;
+constexpr double kFastestSpeed = 4.0;
+
 struct DeviceOptions {
     // Play audio to a silent output that keeps real time, as when the machine
     // has no audio device; benchmarks and tests use it.
@@ -179,6 +192,34 @@ public:
     // In order of their starts, each within 0..length(); none for media
     // without chapters.
     virtual std::vector<MediaChapter> chapters() const { return {}; }
+
+    // How fast playing goes: 1 is the media's own pace, 2 twice as fast, with
+    // the sound's pitch kept; clamped to kSlowestSpeed..kFastestSpeed. Playing
+    // or not, the device goes on as it was, at the same place; seeks, steps
+    // and track changes keep the speed. A device opens at 1; one that cannot
+    // change its pace keeps 1.
+    virtual void setSpeed(double /*speed*/) {}
+    virtual double speed() const { return 1.0; }
+
+    // How much later than the picture the sound plays (earlier when
+    // negative); applies at once, playing or not, and lasts through seeks.
+    // A device opens with none; one that cannot move its sound keeps none.
+    virtual void setAudioDelay(Milliseconds /*delay*/) {}
+    virtual Milliseconds audioDelay() const { return Milliseconds{0}; }
+    // The same for the subtitles' events.
+    virtual void setSubtitleDelay(Milliseconds /*delay*/) {}
+    virtual Milliseconds subtitleDelay() const { return Milliseconds{0}; }
+
+    // Playing that reaches the span's end (or the media's, when that comes
+    // first) goes on from its start, landing on the frame on screen there
+    // as a seek does, without reporting an end; none stops looping. A span
+    // whose start is not before its end is none. Without a span, playing
+    // the whole file over and over when |on|. Each file opens looping
+    // nothing; a device that cannot loop keeps it so.
+    virtual void setLoop(std::optional<LoopSpan> /*span*/) {}
+    virtual std::optional<LoopSpan> loop() const { return std::nullopt; }
+    virtual void setLoopFile(bool /*on*/) {}
+    virtual bool loopsFile() const { return false; }
 
     // Tracks are listed in the file's order and chosen by their index in the
     // list; an index out of range is ignored. A device without tracks of a

@@ -20,23 +20,31 @@ void AudioPlacer::restartAt(Microseconds time)
 {
     m_base = time;
     m_frames = 0;
+    m_continues = false;
+}
+
+void AudioPlacer::continueAt(Microseconds time)
+{
+    restartAt(time);
+    m_continues = true;
 }
 
 Microseconds AudioPlacer::end() const
 {
-    return m_base + Microseconds{m_frames * 1'000'000 / m_ring.sampleRate()};
+    return m_base + m_ring.durationOf(static_cast<std::size_t>(m_frames));
 }
 
 bool AudioPlacer::place(AudioDecoder::Chunk& chunk)
 {
     const auto channels = static_cast<std::size_t>(m_ring.channels());
-    const int rate = m_ring.sampleRate();
     for (;;) {
         const Microseconds next = end();
-        if (chunk.time + kSlack < next) {
+        // Only sound written before is continued; where the sound restarts
+        // its time holds exactly, so that it starts in step with the picture.
+        const Microseconds slack = m_continues || m_frames > 0 ? kSlack : Microseconds{0};
+        if (chunk.time + slack < next) {
             // Overlaps what was written: only what comes after it is kept.
-            const auto early =
-                static_cast<std::size_t>((next - chunk.time).count() * rate / 1'000'000);
+            const std::size_t early = m_ring.framesIn(next - chunk.time);
             const std::size_t dropped = std::min(early * channels, chunk.samples.size());
             chunk.samples.erase(chunk.samples.begin(),
                                 chunk.samples.begin() + static_cast<std::ptrdiff_t>(dropped));
@@ -47,9 +55,8 @@ bool AudioPlacer::place(AudioDecoder::Chunk& chunk)
         std::size_t frames = chunk.samples.size() / channels;
         const float* samples = chunk.samples.data();
         std::vector<float> silence;
-        if (chunk.time > next + kSlack) {
-            const auto gap =
-                static_cast<std::size_t>((chunk.time - next).count() * rate / 1'000'000);
+        if (chunk.time > next + slack) {
+            const std::size_t gap = m_ring.framesIn(chunk.time - next);
             silence.resize(std::min(gap, kSilenceBlockFrames) * channels);
             frames = silence.size() / channels;
             samples = silence.data();

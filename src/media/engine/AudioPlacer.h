@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/engine/AudioDecoder.h"
 #include "media/audio/AudioRing.h"
+#include "media/engine/AudioDecoder.h"
 
 namespace tarnview::media {
 
@@ -14,8 +14,11 @@ class AudioPlacer {
 public:
     explicit AudioPlacer(AudioRing& ring) : m_ring(ring) {}
 
-    // The sound written next belongs at |time|.
+    // The sound written next belongs at |time| exactly: where playing starts.
     void restartAt(Microseconds time);
+    // The sound written next continues sound that ends at |time| (in the
+    // ring already), as it would continue sound it wrote itself.
+    void continueAt(Microseconds time);
     // Writes as much of |chunk| (and of the silence before it) as fits and
     // trims that from it; true when all of it is written.
     bool place(AudioDecoder::Chunk& chunk);
@@ -25,7 +28,8 @@ public:
 private:
     AudioRing& m_ring;
     Microseconds m_base{};
-    int64_t m_frames = 0; // written since m_base: counted, so that no rounding adds up
+    int64_t m_frames = 0;     // written since m_base: counted, so that no rounding adds up
+    bool m_continues = false; // sound ends at m_base: times near it join it
 };
 
 } // namespace tarnview::media

@@ -15,13 +15,6 @@ using namespace std::chrono_literals;
 constexpr auto kReadGrace = 250ms;
 
 // Whether |newer| undoes what |current| is doing.
-// Whether |command| keeps the place and whether the device plays.
-bool keepsPlace(const CommandQueue::Command& command)
-{
-    return std::holds_alternative<CommandQueue::SelectAudio>(command) ||
-           std::holds_alternative<CommandQueue::Deinterlace>(command);
-}
-
 bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& current)
 {
     if (std::holds_alternative<CommandQueue::Seek>(newer))
@@ -29,6 +22,15 @@ bool overtakes(const CommandQueue::Command& newer, const CommandQueue::Command& 
     return std::holds_alternative<CommandQueue::Play>(current) &&
            (std::holds_alternative<CommandQueue::Halt>(newer) ||
             std::holds_alternative<CommandQueue::Step>(newer));
+}
+
+// Whether |command| keeps the device as it was, playing or not, and no seek undoes it.
+bool keepsState(const CommandQueue::Command& command)
+{
+    return std::holds_alternative<CommandQueue::SelectAudio>(command) ||
+           std::holds_alternative<CommandQueue::Deinterlace>(command) ||
+           std::holds_alternative<CommandQueue::SetSpeed>(command) ||
+           std::holds_alternative<CommandQueue::SetAudioDelay>(command);
 }
 
 } // namespace
@@ -39,11 +41,20 @@ void CommandQueue::push(Command command)
 {
     {
         std::lock_guard lock(m_mutex);
+        // Each re-reads the sound from the place: only the newest waiting counts.
+        if (std::holds_alternative<SetSpeed>(command))
+            std::erase_if(m_waiting, [](const Command& waiting) {
+                return std::holds_alternative<SetSpeed>(waiting);
+            });
+        if (std::holds_alternative<SetAudioDelay>(command))
+            std::erase_if(m_waiting, [](const Command& waiting) {
+                return std::holds_alternative<SetAudioDelay>(waiting);
+            });
         if (const auto* seek = std::get_if<Seek>(&command)) {
-            std::erase_if(m_waiting, [](const Command& waiting) { return !keepsPlace(waiting); });
+            std::erase_if(m_waiting, [](const Command& waiting) { return !keepsState(waiting); });
             m_target = seek->target;
         }
-        if (!keepsPlace(command))
+        if (!keepsState(command))
             m_leavesPlaying = std::holds_alternative<Play>(command);
         m_waiting.push_back(command);
         if (m_busy && overtakes(command, m_current))

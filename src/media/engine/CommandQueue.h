@@ -51,7 +51,17 @@ public:
     struct Deinterlace {
         DeinterlaceMode mode = DeinterlaceMode::Auto;
     };
-    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, Deinterlace>;
+    // Plays at another speed from the same place, as SelectAudio does; a
+    // newer one replaces one still waiting.
+    struct SetSpeed {
+        double speed = 1.0;
+    };
+    // Plays the sound this much later than the picture, as SetSpeed does.
+    struct SetAudioDelay {
+        Milliseconds delay{};
+    };
+    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, Deinterlace, SetSpeed,
+                                 SetAudioDelay>;
 
     // |reads| breaks off the reads of the media the commands act on.
     explicit CommandQueue(InputInterrupt& reads);

@@ -170,14 +170,17 @@ void Engine::startWorkers()
 {
     m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
                                                 [this] { return m_commands.overtaken(); });
-    m_workers = std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown,
-                                                  m_video.get(), m_sound.get(), m_path, m_listener);
+    m_workers =
+        std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown, m_video.get(),
+                                          m_sound.get(), m_path, m_listener, m_loop);
     m_workers->start();
     m_commandThread = std::thread([this] { runCommands(); });
 }
 
 void Engine::PlayingEnds::deviceReachedEnd()
 {
+    if (m_loop.jumpBack(true))
+        return;
     m_commands.playingEnded();
     m_listener.deviceReachedEnd();
 }
@@ -284,6 +287,37 @@ void Engine::selectAudioTrack(int index)
     m_commands.push(CommandQueue::SelectAudio{index});
 }
 
+void Engine::setSpeed(double speed)
+{
+    speed = std::clamp(speed, kSlowestSpeed, kFastestSpeed);
+    if (speed == m_speed.load())
+        return;
+    m_speed = speed;
+    m_commands.push(CommandQueue::SetSpeed{speed});
+}
+
+void Engine::setAudioDelay(Milliseconds delay)
+{
+    if (!m_sound || delay.count() == m_audioDelay.load())
+        return;
+    m_audioDelay = delay.count();
+    m_commands.push(CommandQueue::SetAudioDelay{delay});
+}
+
+void Engine::setLoop(std::optional<LoopSpan> span)
+{
+    if (span)
+        span->end = std::min(span->end, length());
+    m_loop.setSpan(span);
+}
+
+void Engine::setSubtitleDelay(Milliseconds delay)
+{
+    m_subtitleDelay = delay.count();
+    if (m_subtitles)
+        m_subtitles->setDelay(delay);
+}
+
 bool Engine::waitForCommands(Milliseconds timeout) const
 {
     return m_commands.waitUntilCarriedOut(timeout);
@@ -328,6 +362,10 @@ void Engine::carryOut(const CommandQueue::Command& command)
         selectAudioNow(select->track);
     else if (const auto* deinterlace = std::get_if<CommandQueue::Deinterlace>(&command))
         deinterlaceNow(deinterlace->mode);
+    else if (const auto* speed = std::get_if<CommandQueue::SetSpeed>(&command))
+        setSpeedNow(speed->speed);
+    else if (const auto* delay = std::get_if<CommandQueue::SetAudioDelay>(&command))
+        setAudioDelayNow(delay->delay);
 }
 
 // The workers may have been broken off in a read: reads go on for the
@@ -441,13 +479,10 @@ void Engine::selectAudioNow(int track)
 {
     const bool wasPlaying = m_playback.playing();
     haltNow(false);
-    if (m_sound->playTrack(track, m_path)) {
-        const Microseconds place{m_playback.place()};
-        m_shown.show(m_positioner->rereadFrom(place));
-        m_positioner->settleSoundAt(place);
-    } else {
+    if (m_sound->playTrack(track, m_path))
+        rereadAtPlace();
+    else
         m_audioTrack = m_demuxer.file().audioTrack(); // the one before plays on
-    }
     if (m_commands.overtaken())
         return;
     if (wasPlaying)
@@ -463,19 +498,55 @@ void Engine::deinterlaceNow(DeinterlaceMode mode)
 {
     if (mode == m_video->deinterlace())
         return;
+    changeAtPlaceNow(
+        [&] {
+            m_video->setDeinterlace(mode);
+            m_cache.dropBefore(Microseconds::max());
+        },
+        true);
+}
+
+// The clock runs at the new speed at once; the sound decoded for the old one
+// is dropped and made again from the place, as for a change of track.
+void Engine::setSpeedNow(double speed)
+{
+    changeAtPlaceNow(
+        [&] {
+            m_playback.clock().setSpeed(speed);
+            if (m_sound)
+                m_sound->setSpeed(speed);
+        },
+        m_sound != nullptr);
+}
+
+void Engine::setAudioDelayNow(Milliseconds delay)
+{
+    changeAtPlaceNow([&] { m_sound->setDelay(Microseconds{delay}); }, m_sound != nullptr);
+}
+
+// Halted, |change| makes what was decoded so far wrong; when it |rereads|,
+// both streams are read again from the place; playing goes on if it did.
+void Engine::changeAtPlaceNow(const std::function<void()>& change, bool rereads)
+{
     const bool wasPlaying = m_playback.playing();
     haltNow(false);
-    m_video->setDeinterlace(mode);
-    m_cache.dropBefore(Microseconds::max());
-    const Microseconds place{m_playback.place()};
-    m_shown.show(m_positioner->rereadFrom(place));
-    m_positioner->settleSoundAt(place);
+    change();
+    if (rereads)
+        rereadAtPlace();
     if (m_commands.overtaken())
         return;
     if (wasPlaying)
         playNow();
     else
         lookAhead();
+}
+
+// Both streams are read again from the place, the sound made afresh.
+void Engine::rereadAtPlace()
+{
+    const Microseconds place{m_playback.place()};
+    m_shown.show(m_positioner->rereadFrom(place));
+    m_positioner->settleSoundAt(place);
 }
 
 // While halted, the video thread decodes the few frames after the one shown

@@ -7,6 +7,7 @@
 #include "media/engine/CommandQueue.h"
 #include "media/engine/Demuxer.h"
 #include "media/engine/FrameCache.h"
+#include "media/engine/LoopWatch.h"
 #include "media/engine/PlaybackWorkers.h"
 #include "media/engine/Positioner.h"
 #include "media/engine/ScrubPictures.h"
@@ -16,6 +17,7 @@
 #include "media/subtitles/Subtitles.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -70,6 +72,16 @@ public:
     int subtitleTrack() const override;
     void selectSubtitleTrack(int index) override;
     std::shared_ptr<SubtitleSource> subtitles() const override { return m_subtitles; }
+    void setSpeed(double speed) override;
+    double speed() const override { return m_speed.load(); }
+    void setAudioDelay(Milliseconds delay) override;
+    Milliseconds audioDelay() const override { return Milliseconds{m_audioDelay.load()}; }
+    void setSubtitleDelay(Milliseconds delay) override;
+    Milliseconds subtitleDelay() const override { return Milliseconds{m_subtitleDelay.load()}; }
+    void setLoop(std::optional<LoopSpan> span) override;
+    std::optional<LoopSpan> loop() const override { return m_loop.span(); }
+    void setLoopFile(bool on) override { m_loop.setWholeFile(on); }
+    bool loopsFile() const override { return m_loop.wholeFile(); }
 
     // For programs that drive the engine without a window (tests, benchmarks):
     // waits up to |timeout| until every command given has been carried out.
@@ -98,14 +110,18 @@ private:
     void stepNow(int frames);
     void selectAudioNow(int track);
     void deinterlaceNow(DeinterlaceMode mode);
+    void setSpeedNow(double speed);
+    void setAudioDelayNow(Milliseconds delay);
+    void changeAtPlaceNow(const std::function<void()>& change, bool rereads);
+    void rereadAtPlace();
     void lookAhead();
 
     // Tells the command queue when playing ends on a worker, before the
     // device's listener hears of it.
     class PlayingEnds final : public DeviceListener {
     public:
-        PlayingEnds(CommandQueue& commands, DeviceListener& listener)
-            : m_commands(commands), m_listener(listener)
+        PlayingEnds(CommandQueue& commands, DeviceListener& listener, const LoopWatch& loop)
+            : m_commands(commands), m_listener(listener), m_loop(loop)
         {
         }
         void deviceReachedEnd() override;
@@ -114,6 +130,7 @@ private:
     private:
         CommandQueue& m_commands;
         DeviceListener& m_listener;
+        const LoopWatch& m_loop;
     };
 
     const std::filesystem::path m_path;
@@ -121,7 +138,13 @@ private:
     DeviceListener& m_listener;
     Demuxer m_demuxer;
     CommandQueue m_commands{m_demuxer.file().interrupt()};
-    PlayingEnds m_playingEnds{m_commands, m_listener};
+    // The jump back: an exact seek and a play that a halt given meanwhile keeps from starting.
+    LoopWatch m_loop{[this](Milliseconds start) {
+        const auto halts = m_playback.halts();
+        m_commands.push(CommandQueue::Seek{start});
+        m_commands.push(CommandQueue::Play{halts});
+    }};
+    PlayingEnds m_playingEnds{m_commands, m_listener, m_loop};
     FrameCache m_cache; // the video thread's while playing, else the command thread's
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<SoundFeed> m_sound;
@@ -131,8 +154,11 @@ private:
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;
     std::vector<MediaChapter> m_chapters;
-    std::vector<MediaTrack> m_audioTracks; // none when no sound plays
-    std::atomic<int> m_audioTrack = -1;    // the choice given last, or the one that plays
+    std::vector<MediaTrack> m_audioTracks;    // none when no sound plays
+    std::atomic<int> m_audioTrack = -1;       // the choice given last, or the one that plays
+    std::atomic<double> m_speed = 1.0;        // the speed given last
+    std::atomic<int64_t> m_audioDelay = 0;    // milliseconds, the delay given last
+    std::atomic<int64_t> m_subtitleDelay = 0; // milliseconds
     // Last: its output drains the sound's ring, its workers use everything.
     ClockedPlayback m_playback;
     std::unique_ptr<PlaybackWorkers> m_workers;

@@ -28,9 +28,10 @@ constexpr auto kParkGrace = 250ms;
 
 PlaybackWorkers::PlaybackWorkers(ClockedPlayback& playback, Demuxer& demuxer, FrameCache& cache,
                                  ShownFrame& shown, VideoDecoder* video, SoundFeed* sound,
-                                 const std::filesystem::path& path, DeviceListener& listener)
-    : m_playback(playback), m_demuxer(demuxer), m_cache(cache), m_shown(shown), m_video(video),
-      m_sound(sound), m_path(path),
+                                 const std::filesystem::path& path, DeviceListener& listener,
+                                 const LoopWatch& loop)
+    : m_playback(playback), m_loop(loop), m_demuxer(demuxer), m_cache(cache), m_shown(shown),
+      m_video(video), m_sound(sound), m_path(path),
       m_buffering(playback.clock(), listener, demuxer, demuxer.file().fromWeb())
 {
 }
@@ -144,12 +145,14 @@ bool PlaybackWorkers::replayCachedFrame()
 
 void PlaybackWorkers::presentNextFrame()
 {
-    const auto next = m_video->peek(
-        [this] { return m_demuxer.videoPackets().pop(PacketQueue::Wait::Blocking); });
+    const auto next =
+        m_video->peek([this] { return m_demuxer.videoPackets().pop(PacketQueue::Wait::Blocking); });
     switch (next.status) {
     case VideoDecoder::Status::Interrupted:
         return;
     case VideoDecoder::Status::Frame:
+        if (loopEndsBefore(next.frame->time))
+            return;
         // A frame whose successor is already due is passed over, so that a
         // picture that fell behind catches up; a few in a row at most, so
         // that a machine too slow for every frame still shows some.
@@ -196,6 +199,9 @@ void PlaybackWorkers::audioStep()
         m_playback.gate().waitUntilClosed();
         return;
     }
+    // With pictures the video thread watches the loop, on the frames' times.
+    if (!m_video && loopEndsBefore(m_playback.clock().now()))
+        return;
     if (m_sound->feed(m_playback.gate())) {
         m_audioReported = true;
         m_playback.finishStream(kAudioStream);
@@ -219,6 +225,21 @@ void PlaybackWorkers::lookAheadStep()
     m_video->take();
 }
 
+// Whether a loop's end comes before |time|: once the clock is there, the
+// jump back is asked for, and the worker rests until the seek parks it.
+bool PlaybackWorkers::loopEndsBefore(Microseconds time)
+{
+    const auto end = m_loop.end();
+    if (!end || time < *end)
+        return false;
+    if (!waitForClock(*end))
+        return true; // a command parks the workers
+    if (!m_loop.jumpBack(false))
+        return false; // the loop was cleared meanwhile: playing goes on
+    m_playback.gate().waitUntilClosed();
+    return true;
+}
+
 // Sleeps until the clock reaches |time|; false when the gate closed first.
 bool PlaybackWorkers::waitForClock(Microseconds time)
 {
@@ -235,7 +256,10 @@ bool PlaybackWorkers::waitForClock(Microseconds time)
         const Microseconds early = time - clock.now();
         if (early <= 0us)
             return gate.isOpen();
-        if (!gate.sleepFor(std::min(early, kClockPoll)))
+        // Media time passes at the clock's speed.
+        const Microseconds wait{
+            static_cast<int64_t>(static_cast<double>(early.count()) / clock.speed())};
+        if (!gate.sleepFor(std::clamp(wait, 1us, kClockPoll)))
             return false;
     }
 }

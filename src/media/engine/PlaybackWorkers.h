@@ -3,6 +3,7 @@
 #include "media/audio/ClockedPlayback.h"
 #include "media/engine/Demuxer.h"
 #include "media/engine/FrameCache.h"
+#include "media/engine/LoopWatch.h"
 #include "media/engine/ShownFrame.h"
 #include "media/engine/SoundFeed.h"
 #include "media/engine/VideoDecoder.h"
@@ -22,10 +23,11 @@ class PlaybackWorkers {
 public:
     // |video| and |sound| are null for a stream the engine does not play.
     // |listener| hears how full the read-ahead is while playing waits for
-    // media from a web server.
+    // media from a web server; |loop| where playing jumps back.
     PlaybackWorkers(ClockedPlayback& playback, Demuxer& demuxer, FrameCache& cache,
                     ShownFrame& shown, VideoDecoder* video, SoundFeed* sound,
-                    const std::filesystem::path& path, DeviceListener& listener);
+                    const std::filesystem::path& path, DeviceListener& listener,
+                    const LoopWatch& loop);
 
     // The streams finishStream() counts: every one played has to end.
     static constexpr unsigned kVideoStream = 1;
@@ -49,8 +51,10 @@ private:
     void audioStep();
     void lookAheadStep();
     bool waitForClock(Microseconds time);
+    bool loopEndsBefore(Microseconds time);
 
     ClockedPlayback& m_playback;
+    const LoopWatch& m_loop;
     Demuxer& m_demuxer;
     FrameCache& m_cache;
     ShownFrame& m_shown;

@@ -56,8 +56,12 @@ bool SoundFeed::feed(ThreadGate& gate)
     case PacketQueue::PopStatus::Interrupted:
         return false;
     }
-    for (auto& chunk : chunks)
-        m_chunks.push_back(std::move(chunk));
+    for (auto& chunk : chunks) {
+        chunk.time += m_delay;
+        m_stretch.add(std::move(chunk), m_chunks);
+    }
+    if (m_inputEnded)
+        m_stretch.finish(m_chunks);
     return false;
 }
 
@@ -77,11 +81,25 @@ bool SoundFeed::playTrack(int track, const std::filesystem::path& path)
     return true;
 }
 
+void SoundFeed::setSpeed(double speed)
+{
+    m_stretch.setSpeed(speed);
+    m_mustReset = true;
+}
+
+void SoundFeed::setDelay(Microseconds delay)
+{
+    m_delay = delay;
+    m_mustReset = true;
+}
+
 void SoundFeed::settleAt(Microseconds time)
 {
     if (m_mustReset) {
         m_decoder->flush();
+        m_stretch.reset();
         m_ring.clear();
+        m_ring.setSpeed(m_stretch.speed());
         m_chunks.clear();
         m_inputEnded = false;
         m_mustReset = false;
@@ -91,9 +109,15 @@ void SoundFeed::settleAt(Microseconds time)
     m_ring.dropBefore(time); // decoded sound before |time| is dropped as it is placed
     // The decoder must not join the sound on both sides of a hole.
     const MediaFile& file = m_demuxer.file();
-    if (m_demuxer.audioPackets().dropEndingBefore(file.streamTime(file.audioStream(), time)))
+    if (m_demuxer.audioPackets().dropEndingBefore(
+            file.streamTime(file.audioStream(), time - m_delay))) {
         m_decoder->flush();
-    m_placer.restartAt(m_ring.endTime().value_or(time));
+        m_stretch.reset();
+    }
+    if (const auto end = m_ring.endTime())
+        m_placer.continueAt(*end);
+    else
+        m_placer.restartAt(time);
 }
 
 bool SoundFeed::canResumeAt(Microseconds time) const

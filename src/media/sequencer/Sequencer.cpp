@@ -2,6 +2,7 @@
 #include "media/sequencer/OpenSequencer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,23 +27,6 @@ constexpr Microseconds kResumeSlack = 100ms;
 constexpr unsigned kSong = 1;
 // MIDI files are small; anything larger is not one worth reading whole.
 constexpr std::uintmax_t kLargestFile = 64 * 1024 * 1024;
-
-// The frame that sounds at |time|, and back.
-int64_t frameAt(Microseconds time)
-{
-    return time.count() * Synthesizer::kSampleRate / 1'000'000;
-}
-
-Microseconds timeOfFrame(int64_t frame)
-{
-    return Microseconds{frame * 1'000'000 / Synthesizer::kSampleRate};
-}
-
-// Frames that last at least |time|.
-int64_t framesToCover(Microseconds time)
-{
-    return (time.count() * Synthesizer::kSampleRate + 999'999) / 1'000'000;
-}
 
 const char* const kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
@@ -71,8 +55,7 @@ std::filesystem::path Sequencer::chosenSoundFont()
 }
 
 Result<std::unique_ptr<MediaDevice>> openSequencer(const std::filesystem::path& path,
-                                                   DeviceListener& listener,
-                                                   DeviceOptions options)
+                                                   DeviceListener& listener, DeviceOptions options)
 {
     return Sequencer::open(path, listener, options, Sequencer::chosenSoundFont());
 }
@@ -127,7 +110,50 @@ Milliseconds Sequencer::length() const
     return std::chrono::duration_cast<Milliseconds>(m_song.length);
 }
 
+// The frame that sounds at |time|, and back: at a speed, a frame of the
+// ring stands for the speed's worth of the song's time.
+int64_t Sequencer::frameAt(Microseconds time) const
+{
+    if (m_speed == 1.0)
+        return time.count() * Synthesizer::kSampleRate / 1'000'000;
+    return static_cast<int64_t>(static_cast<double>(time.count()) * Synthesizer::kSampleRate /
+                                (1e6 * m_speed));
+}
+
+Microseconds Sequencer::timeOfFrame(int64_t frame) const
+{
+    if (m_speed == 1.0)
+        return Microseconds{frame * 1'000'000 / Synthesizer::kSampleRate};
+    return Microseconds{static_cast<int64_t>(static_cast<double>(frame) * 1e6 * m_speed /
+                                             Synthesizer::kSampleRate)};
+}
+
+// Frames that last at least |time|.
+int64_t Sequencer::framesToCover(Microseconds time) const
+{
+    if (m_speed == 1.0)
+        return (time.count() * Synthesizer::kSampleRate + 999'999) / 1'000'000;
+    return static_cast<int64_t>(
+        std::ceil(static_cast<double>(time.count()) * Synthesizer::kSampleRate / (1e6 * m_speed)));
+}
+
 // --- commands ---------------------------------------------------------------
+
+// The song's events come sooner or later; the notes keep their pitch, as a
+// change of tempo plays them. What was rendered is rendered again from the place.
+void Sequencer::setSpeed(double speed)
+{
+    speed = std::clamp(speed, kSlowestSpeed, kFastestSpeed);
+    if (speed == m_speed)
+        return;
+    const bool wasPlaying = m_playback.playing();
+    halt();
+    m_speed = speed;
+    m_playback.clock().setSpeed(speed);
+    moveTo(Microseconds{m_playback.place()});
+    if (wasPlaying)
+        play();
+}
 
 void Sequencer::play()
 {
@@ -180,6 +206,7 @@ void Sequencer::moveTo(Microseconds time)
             m_synthesizer->send(event, m_song);
     }
     m_ring.clear();
+    m_ring.setSpeed(m_speed);
     m_renderedFrame = frameAt(time);
 }
 

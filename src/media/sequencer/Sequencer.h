@@ -48,6 +48,8 @@ public:
     void step(int) override {}
     void setVideoSink(VideoSink*) override {}
     void setVolume(Volume volume) override { m_playback.setVolume(volume); }
+    void setSpeed(double speed) override;
+    double speed() const override { return m_speed; }
     MediaTags tags() const override { return MediaTags{m_song.title, {}, {}}; }
 
 private:
@@ -57,6 +59,9 @@ private:
     // Controlling thread, render thread parked.
     void parkRenderer();
     void moveTo(Microseconds time);
+    int64_t frameAt(Microseconds time) const;
+    Microseconds timeOfFrame(int64_t frame) const;
+    int64_t framesToCover(Microseconds time) const;
     bool soundGoesOnFrom(Microseconds time) const;
 
     // Render thread.
@@ -65,6 +70,7 @@ private:
 
     const MidiSong m_song;
     SynthesizerPool::Lease m_synthesizer;
+    double m_speed = 1.0; // changed with the render thread parked; before the ring it sizes
     AudioRing m_ring;
 
     // Owned by the render thread, or by the controlling thread while parked.

@@ -148,10 +148,16 @@ void SubtitleSet::choose(int index)
 
 std::optional<SubtitleSpan> SubtitleSet::eventAt(Microseconds time) const
 {
+    const Microseconds delay = this->delay();
     const std::lock_guard lock(m_mutex);
     if (m_chosen < 0)
         return std::nullopt;
-    return m_tracks[static_cast<std::size_t>(m_chosen)].eventAt(time);
+    auto span = m_tracks[static_cast<std::size_t>(m_chosen)].eventAt(time - delay);
+    if (span) {
+        span->start += delay;
+        span->end += delay;
+    }
+    return span;
 }
 
 std::optional<SubtitleDrawing> SubtitleSet::drawingFor(Microseconds time, VideoSize area)
@@ -160,7 +166,8 @@ std::optional<SubtitleDrawing> SubtitleSet::drawingFor(Microseconds time, VideoS
     const bool current = m_drawn && m_drawn->time == time && m_drawn->area == area &&
                          m_drawnGeneration == m_generation;
     if (!current) {
-        m_asked = Asked{time, area};
+        const Microseconds delay = this->delay();
+        m_asked = Asked{time - delay, area, delay};
         askToDraw();
     }
     return m_drawn;
@@ -200,7 +207,7 @@ void SubtitleSet::draw(AssPainter* painter)
     {
         const std::lock_guard lock(m_drawingMutex);
         showsOtherwise = !m_drawn || m_drawn->picture != picture;
-        m_drawn = SubtitleDrawing{asked.time, asked.area, std::move(picture)};
+        m_drawn = SubtitleDrawing{asked.time + asked.delay, asked.area, std::move(picture)};
         m_drawnGeneration = generation;
     }
     if (showsOtherwise)
@@ -253,6 +260,21 @@ void SubtitleSet::drawAgain()
     ++m_generation;
     if (m_asked)
         askToDraw();
+}
+
+void SubtitleSet::setDelay(Microseconds delay)
+{
+    const std::lock_guard lock(m_drawingMutex);
+    const Microseconds before{m_delay.exchange(delay.count())};
+    if (before == delay)
+        return;
+    ++m_generation;
+    if (m_asked) {
+        // The frame asked for last, in the events' time as it now stands.
+        m_asked->time += before - delay;
+        m_asked->delay = delay;
+        askToDraw();
+    }
 }
 
 void SubtitleSet::setChangeListener(std::function<void()> listener)

@@ -5,6 +5,7 @@
 #include "media/subtitles/SubtitleRenderer.h"
 #include "media/subtitles/SubtitleTrack.h"
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,9 +45,14 @@ public:
     int chosen() const;
     // -1 shows none; an index out of range is ignored.
     void choose(int index);
+    // Both in the media's time, |delay| later than the events' own (see setDelay).
     std::optional<SubtitleSpan> eventAt(Microseconds time) const;
     // See SubtitleSource.
     std::optional<SubtitleDrawing> drawingFor(Microseconds time, VideoSize area);
+    // Every event shows |delay| later than its own time (earlier when
+    // negative), from the next drawing on: the one on screen is drawn again.
+    void setDelay(Microseconds delay);
+    Microseconds delay() const { return Microseconds{m_delay.load()}; }
     void setChangeListener(std::function<void()> listener);
 
 private:
@@ -84,12 +90,14 @@ private:
     bool m_pictureValid = false;
 
     struct Asked {
-        Microseconds time{};
+        Microseconds time{}; // in the events' time: the frame's less the delay
         VideoSize area;
+        Microseconds delay{};
     };
     std::mutex m_drawingMutex;              // leaf lock besides the renderer's
     std::optional<Asked> m_asked;           // guarded by m_drawingMutex
     std::uint64_t m_generation = 0;         // guarded by m_drawingMutex: what shows changed
+    std::atomic<int64_t> m_delay = 0;       // microseconds; changed under m_drawingMutex
     std::optional<SubtitleDrawing> m_drawn; // guarded by m_drawingMutex: the newest
     std::uint64_t m_drawnGeneration = 0;    // guarded by m_drawingMutex
     bool m_drawPosted = false;              // guarded by m_drawingMutex

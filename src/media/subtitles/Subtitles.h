@@ -32,8 +32,11 @@ public:
     // -1 shows none; an index out of range is ignored.
     void choose(int index) { m_set->choose(index); }
     // The device moves to |place|: the events that began a little before it
-    // are read there.
-    void seekingTo(Microseconds place) { m_reader.seekingTo(place); }
+    // (as the delay puts them) are read there.
+    void seekingTo(Microseconds place) { m_reader.seekingTo(place - m_set->delay()); }
+    // Every event shows |delay| later than its own time (earlier when negative).
+    void setDelay(Microseconds delay) { m_set->setDelay(delay); }
+    Microseconds delay() const { return m_set->delay(); }
 
     std::optional<SubtitleDrawing> drawingFor(Microseconds time, VideoSize area) override
     {

@@ -37,6 +37,30 @@ TEST(PlaybackClockTest, RunsInRealTimeFromWhereItStarts)
     EXPECT_EQ(clock.now(), 1010ms);
 }
 
+TEST(PlaybackClockTest, RunsAtItsSpeedFromWhereItReadsWhenTheSpeedChanges)
+{
+    ManualTime time;
+    PlaybackClock clock(time.source());
+    clock.setSpeed(2.0);
+    clock.start(1s);
+    time.advance(100ms);
+    EXPECT_EQ(clock.now(), 1200ms);
+    clock.setSpeed(0.5);
+    EXPECT_EQ(clock.now(), 1200ms) << "a change does not move it";
+    time.advance(100ms);
+    EXPECT_EQ(clock.now(), 1250ms);
+    // The output's sample of 2 s is heard 20 ms from now, which at half the
+    // speed is 10 ms of media.
+    clock.sync(2s, time.now() + 20ms);
+    EXPECT_EQ(clock.now(), 1990ms);
+    // Kept while frozen, and across a new start.
+    clock.freeze();
+    clock.start(0s);
+    time.advance(40ms);
+    EXPECT_EQ(clock.now(), 20ms);
+    EXPECT_EQ(clock.speed(), 0.5);
+}
+
 TEST(PlaybackClockTest, TheAudioOutputCorrectsItButNeverBackwards)
 {
     ManualTime time;

@@ -37,6 +37,8 @@ struct PlaceCase {
     std::chrono::milliseconds start;
     std::vector<AudioDecoder::Chunk> chunks;
     std::vector<std::pair<float, int>> expected;
+    double speed = 1.0;     // of the sound in the ring: at 2 a frame stands for 2 ms
+    bool continues = false; // |start| is where sound in the ring ends
 };
 
 TEST(AudioPlacerTest, PutsSoundWhereItsTimeSays)
@@ -60,12 +62,45 @@ TEST(AudioPlacerTest, PutsSoundWhereItsTimeSays)
          200ms,
          {chunk(0ms, 100, 1), chunk(150ms, 100, 2), chunk(250ms, 10, 3)},
          {{2, 50}, {3, 10}}},
+        {"restarted inside a chunk: exactly there",
+         200ms,
+         {chunk(192ms, 100, 1), chunk(292ms, 10, 2)},
+         {{1, 92}, {2, 10}}},
+        {"restarted just before a chunk: silence first",
+         200ms,
+         {chunk(205ms, 10, 1)},
+         {{0, 5}, {1, 10}}},
+        {"continuing the ring's sound: rounded times join it",
+         200ms,
+         {chunk(195ms, 10, 1)},
+         {{1, 10}},
+         1.0,
+         true},
+        {"stretched: continuous",
+         0ms,
+         {chunk(0ms, 100, 1), chunk(200ms, 100, 2)},
+         {{1, 100}, {2, 100}},
+         2.0},
+        {"stretched: a gap",
+         0ms,
+         {chunk(0ms, 100, 1), chunk(400ms, 50, 2)},
+         {{1, 100}, {0, 100}, {2, 50}},
+         2.0},
+        {"stretched: an overlap",
+         0ms,
+         {chunk(0ms, 100, 1), chunk(100ms, 100, 2)},
+         {{1, 100}, {2, 50}},
+         2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AudioRing ring(1, kRate, 5000);
+        ring.setSpeed(c.speed);
         AudioPlacer placer(ring);
-        placer.restartAt(c.start);
+        if (c.continues)
+            placer.continueAt(c.start);
+        else
+            placer.restartAt(c.start);
         for (auto piece : c.chunks)
             EXPECT_TRUE(placer.place(piece));
         EXPECT_EQ(runs(ring, c.start), c.expected);

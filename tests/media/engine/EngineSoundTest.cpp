@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -211,6 +212,83 @@ TEST_P(EngineTrackSwitchTest, WhilePausedIsSilentAndTakesEffectOnPlay)
     ASSERT_TRUE(lowHeard) << "the English track's tone";
     EXPECT_GE(*lowHeard, 1500ms);
     EXPECT_LT(*lowHeard, 1600ms);
+}
+
+// Three seconds of a picture with a 440 Hz tone that starts at exactly 1 s,
+// in FLAC (no priming that would smear the start).
+std::filesystem::path toneFromOneSecond()
+{
+    return makeMedia("tone-from-1s.mkv",
+                     {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f",
+                      "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=3,"
+                      "volume=volume=0:enable='lt(t,1)'",
+                      "-c:v", "libx264", "-g", "25", "-c:a", "flac"});
+}
+
+// Where the tone is first heard, in media time: the place when the period
+// holding its first sample was taken, plus where in the period it lies.
+std::optional<Milliseconds> placeOfOnset(const ListenedDevice& listened)
+{
+    constexpr std::size_t kPeriod = 480;
+    const int rate = listened.output().sampleRate();
+    for (int i = 0; i < 1000; ++i) {
+        listened.output().listen(kPeriod);
+        const Milliseconds place = listened.device->position();
+        const auto samples = listened.output().firstChannel();
+        for (std::size_t at = 0; at < samples.size(); ++at) {
+            if (std::abs(samples[at]) > 0.05f)
+                return place + Milliseconds{static_cast<int64_t>(at) * 1000 / rate};
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+enum class DelaySet { BeforeTheSeeks, WhilePaused, WhilePlaying };
+
+// The delay moves the sound against the picture by exactly its amount,
+// whenever it is set, and lasts through seeks.
+TEST(EngineAudioDelayTest, MovesTheSoundByTheDelayAfterSeeks)
+{
+    struct Case {
+        const char* name;
+        Milliseconds delay;
+        DelaySet when;
+    };
+    const Case kCases[] = {
+        {"none", 0ms, DelaySet::BeforeTheSeeks},
+        {"later, set before seeking", 200ms, DelaySet::BeforeTheSeeks},
+        {"earlier, set before seeking", -300ms, DelaySet::BeforeTheSeeks},
+        {"later, set while paused", 200ms, DelaySet::WhilePaused},
+        {"later, set while playing", 300ms, DelaySet::WhilePlaying},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingListener listener;
+        ListenedDevice listened = openListenedOrFail(toneFromOneSecond(), listener);
+        ASSERT_TRUE(listened.device);
+        MediaDevice& device = *listened.device;
+        if (c.when == DelaySet::BeforeTheSeeks)
+            device.setAudioDelay(c.delay);
+        device.seek(2500ms);
+        device.seek(200ms);
+        if (c.when == DelaySet::WhilePaused) {
+            settle(device);
+            device.setAudioDelay(c.delay);
+        }
+        device.play();
+        if (c.when == DelaySet::WhilePlaying) {
+            listened.listen(0.1);
+            device.setAudioDelay(c.delay);
+        }
+        EXPECT_EQ(device.audioDelay(), c.delay);
+        const auto onset = placeOfOnset(listened);
+        ASSERT_TRUE(onset);
+        // The source mutes whole frames of 1024 samples: the tone starts at 1002.7 ms.
+        EXPECT_NEAR(onset->count(), (1003ms + c.delay).count(), 3);
+        EXPECT_TRUE(listener.failures().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EngineTrackSwitchTest,

@@ -182,6 +182,51 @@ TEST(EngineSubtitleTest, TheEventOnScreenIsTheOneOfTheFrameOnScreen)
     }
 }
 
+// The delay moves every event by exactly its amount, for the frame on screen
+// after a seek, and the drawing follows at once, paused.
+TEST(EngineSubtitleTest, TheDelayMovesTheEventsByItsAmountAfterSeeks)
+{
+    struct Case {
+        Milliseconds delay;
+        Milliseconds seek;
+        std::optional<SubtitleSpan> shown;
+    };
+    const auto moved = [](SubtitleSpan span, Milliseconds by) {
+        return SubtitleSpan{span.start + by, span.end + by};
+    };
+    const Case kCases[] = {
+        {300ms, 600ms, std::nullopt},                  // the first event now starts at 0.8 s
+        {300ms, 1400ms, moved(kFirstEvent, 300ms)},    // ...and ends at 1.5 s
+        {300ms, 2200ms, std::nullopt},                 // the second starts at 2.3 s
+        {-400ms, 1000ms, std::nullopt},                // the first ends at 0.8 s
+        {-400ms, 1600ms, moved(kSecondEvent, -400ms)}, // the second starts at 1.6 s
+        {0ms, 600ms, kFirstEvent},
+    };
+    OpenedClip opened(clipWithEmbedded("srt"));
+    ASSERT_TRUE(opened.subtitles);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.delay.count() << " ms, at " << c.seek.count());
+        opened.device->setSubtitleDelay(c.delay);
+        EXPECT_EQ(opened.device->subtitleDelay(), c.delay);
+        opened.device->seek(2900ms); // away, then to the place: the delay holds
+        opened.device->seek(c.seek);
+        settle(*opened.device);
+        ASSERT_TRUE(waitUntilCaughtUp(*opened.subtitles));
+        const auto time = opened.shownTime();
+        EXPECT_EQ(opened.subtitles->eventAt(time), c.shown);
+        drawnWhen(*opened.subtitles, time, c.shown.has_value());
+    }
+    // Paused on the frame of 1.4 s: a delay that ends the event there takes
+    // the drawing away at once.
+    opened.device->setSubtitleDelay(0ms);
+    opened.device->seek(1400ms);
+    settle(*opened.device);
+    const auto time = opened.shownTime();
+    drawnWhen(*opened.subtitles, time, false);
+    opened.device->setSubtitleDelay(300ms);
+    drawnWhen(*opened.subtitles, time, true);
+}
+
 struct ChoiceCase {
     const char* name;
     std::function<std::filesystem::path(const ScratchFolder&)> clip;

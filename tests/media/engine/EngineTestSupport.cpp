@@ -158,6 +158,16 @@ double ListeningOutput::pitch() const
     return frames == 0 ? 0.0 : static_cast<double>(rises) * m_ring.sampleRate() / frames;
 }
 
+std::vector<float> ListeningOutput::firstChannel() const
+{
+    std::lock_guard lock(m_mutex);
+    const auto channels = static_cast<std::size_t>(m_ring.channels());
+    std::vector<float> samples(m_buffer.size() / channels);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = m_buffer[i * channels];
+    return samples;
+}
+
 double ListenedDevice::listen(double seconds)
 {
     constexpr std::size_t kPeriod = 1024;

@@ -83,6 +83,8 @@ public:
     // The pitch of what the last listen() took, in Hz, from how often its
     // first channel rises through zero; 0 for silence.
     double pitch() const;
+    // The first channel of what the last listen() took.
+    std::vector<float> firstChannel() const;
     int sampleRate() const { return m_ring.sampleRate(); }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tarnview::media::test {
 namespace {
 
@@ -78,15 +80,46 @@ TEST(SequencerTest, PlaysToTheEndWithOneNotice)
     EXPECT_EQ(device->position(), 1000ms);
 }
 
+// Faster, the events come sooner: the place runs at twice the pace at 2x,
+// from a seek and after a pause, and the song still ends at its end.
+TEST(SequencerTest, PlaysAtItsSpeed)
+{
+    TempFolder folder;
+    RecordingListener listener;
+    auto device = openSongOrFail(writeFile(folder / "notes.mid", pianoNotes(2)), listener);
+    ASSERT_TRUE(device);
+    device->setSpeed(2.0);
+    EXPECT_EQ(device->speed(), 2.0);
+    const auto pace = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        const Milliseconds from = device->position();
+        std::this_thread::sleep_for(300ms);
+        const double real =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
+        return static_cast<double>((device->position() - from).count()) / real;
+    };
+    device->seek(200ms);
+    device->play();
+    EXPECT_NEAR(pace(), 2.0, 0.2);
+    device->halt();
+    device->play();
+    EXPECT_NEAR(pace(), 2.0, 0.2);
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_EQ(device->position(), 2000ms);
+    device->setSpeed(9.0);
+    EXPECT_EQ(device->speed(), 4.0);
+}
+
 // An output of the caller's making may fail to open: the song then keeps
 // its place by the clock alone, and the device still halts and closes.
 TEST(SequencerTest, HaltsAndClosesWhenItsOutputDidNotOpen)
 {
     TempFolder folder;
     RecordingListener listener;
-    auto opened = Sequencer::open(writeFile(folder / "notes.mid", pianoNotes(2)), listener,
-                                  systemSoundFont(),
-                                  [](AudioRing&, PlaybackClock&) { return nullptr; });
+    auto opened =
+        Sequencer::open(writeFile(folder / "notes.mid", pianoNotes(2)), listener, systemSoundFont(),
+                        [](AudioRing&, PlaybackClock&) { return nullptr; });
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
     auto device = std::move(std::get<std::unique_ptr<MediaDevice>>(opened));
     device->seek(500ms);

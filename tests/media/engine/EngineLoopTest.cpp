@@ -1,0 +1,154 @@
+// Loops: a stretch A-B plays over and over, each time from the frame on
+// screen at A, with the sound going on; the whole file plays again after its
+// end instead of ending.
+
+#include "EngineTestSupport.h"
+#include "TestMedia.h"
+
+#include <cmath>
+#include <thread>
+
+namespace tarnview::media::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Four seconds of pictures (frame n from n * 40 ms) with a steady 440 Hz tone
+// in FLAC.
+std::filesystem::path pictureWithTone()
+{
+    return makeMedia("loop-picture-tone.mkv",
+                     {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f",
+                      "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v",
+                      "libx264", "-g", "25", "-c:a", "flac"});
+}
+
+// What the test heard and saw while it drained the output in real time.
+struct Watched {
+    std::vector<int64_t> shown;    // times of the pictures, in order
+    Milliseconds latestPlace{};    // the furthest place read
+    Milliseconds longestSilence{}; // of the sound taken
+};
+
+Watched watch(ListenedDevice& listened, const RecordingSink& sink, Milliseconds lasting)
+{
+    constexpr std::size_t kPeriod = 480; // 10 ms
+    const int rate = listened.output().sampleRate();
+    Watched watched;
+    std::size_t quiet = 0;
+    std::size_t longestQuiet = 0;
+    for (auto taken = 0ms; taken < lasting; taken += 10ms) {
+        listened.output().listen(kPeriod);
+        for (const float sample : listened.output().firstChannel()) {
+            quiet = std::abs(sample) < 1e-4f ? quiet + 1 : 0;
+            longestQuiet = std::max(longestQuiet, quiet);
+        }
+        watched.latestPlace = std::max(watched.latestPlace, listened.device->position());
+        std::this_thread::sleep_for(10ms);
+    }
+    watched.shown = sink.shownTimes();
+    watched.longestSilence = Milliseconds{static_cast<int64_t>(longestQuiet) * 1000 / rate};
+    return watched;
+}
+
+TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    ListenedDevice listened = openListenedOrFail(pictureWithTone(), listener);
+    ASSERT_TRUE(listened.device);
+    MediaDevice& device = *listened.device;
+    device.setVideoSink(&sink);
+    device.setLoop(LoopSpan{500ms, 2500ms});
+    EXPECT_EQ(device.loop(), (LoopSpan{500ms, 2500ms}));
+    device.seek(500ms);
+    settle(device);
+    sink.forget();
+    device.play();
+    const Watched watched = watch(listened, sink, 6500ms);
+    device.setVideoSink(nullptr);
+
+    // Each jump back lands on the frame on screen at 0.5 s, from the last
+    // one before 2.5 s.
+    int jumps = 0;
+    for (std::size_t i = 1; i < watched.shown.size(); ++i) {
+        if (watched.shown[i] >= watched.shown[i - 1])
+            continue;
+        ++jumps;
+        EXPECT_EQ(watched.shown[i], 480'000) << "jump " << jumps;
+        EXPECT_GE(watched.shown[i - 1], 2'400'000) << "jump " << jumps;
+    }
+    EXPECT_EQ(jumps, 3);
+    for (const int64_t time : watched.shown)
+        EXPECT_LT(time, 2'500'000) << "a picture past B";
+    // The place reaches B, and goes back as the jump is given.
+    EXPECT_LE(watched.latestPlace, 2540ms);
+    EXPECT_LE(watched.longestSilence, 40ms) << "a frame's time at most";
+    EXPECT_TRUE(device.playing());
+    EXPECT_EQ(listener.ends(), 0);
+    EXPECT_TRUE(listener.failures().empty());
+}
+
+// Without pictures the clock alone tells where the stretch ends.
+TEST(EngineLoopTest, SoundAloneLoopsOnTheClock)
+{
+    RecordingListener listener;
+    auto device = openOrFail(soundOnly(2.0), listener);
+    ASSERT_TRUE(device);
+    device->setLoop(LoopSpan{200ms, 700ms});
+    device->seek(200ms);
+    device->play();
+    Milliseconds latest{};
+    for (int i = 0; i < 60; ++i) { // 1.2 s: the stretch twice over
+        latest = std::max(latest, device->position());
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LE(latest, 740ms);
+    EXPECT_GE(latest, 600ms);
+    EXPECT_TRUE(device->playing());
+    EXPECT_EQ(listener.ends(), 0);
+}
+
+TEST(EngineLoopTest, TheWholeFilePlaysAgainAfterItsEndUntilLoopingStops)
+{
+    RecordingListener listener;
+    auto device = openOrFail(videoWithSound(1.0), listener);
+    ASSERT_TRUE(device);
+    device->setLoopFile(true);
+    EXPECT_TRUE(device->loopsFile());
+    device->play();
+    std::this_thread::sleep_for(1600ms);
+    EXPECT_TRUE(device->playing());
+    EXPECT_EQ(listener.ends(), 0);
+    EXPECT_LT(device->position(), 900ms) << "the second time through";
+    device->setLoopFile(false);
+    ASSERT_TRUE(listener.waitForEnds(1));
+    EXPECT_FALSE(device->playing());
+    EXPECT_EQ(device->position(), device->length());
+}
+
+TEST(EngineLoopTest, KeepsOnlyStretchesThatEndAfterTheyStartWithinTheMedia)
+{
+    struct Case {
+        LoopSpan asked;
+        std::optional<LoopSpan> kept;
+    };
+    const Case kSpans[] = {
+        {{500ms, 1500ms}, LoopSpan{500ms, 1500ms}},
+        {{500ms, 9000ms}, LoopSpan{500ms, 2000ms}},
+        {{1500ms, 1500ms}, std::nullopt},
+        {{1500ms, 500ms}, std::nullopt},
+    };
+    RecordingListener listener;
+    auto device = openOrFail(videoOnly(2.0), listener);
+    ASSERT_TRUE(device);
+    for (const Case& c : kSpans) {
+        device->setLoop(c.asked);
+        EXPECT_EQ(device->loop(), c.kept) << c.asked.start.count() << "-" << c.asked.end.count();
+    }
+    device->setLoop(std::nullopt);
+    EXPECT_EQ(device->loop(), std::nullopt);
+}
+
+} // namespace
+} // namespace tarnview::media::test
