@@ -60,8 +60,8 @@ public:
     struct SetAudioDelay {
         Milliseconds delay{};
     };
-    using Command = std::variant<Play, Halt, Seek, Step, SelectAudio, Deinterlace, SetSpeed,
-                                 SetAudioDelay>;
+    using Command =
+        std::variant<Play, Halt, Seek, Step, SelectAudio, Deinterlace, SetSpeed, SetAudioDelay>;
 
     // |reads| breaks off the reads of the media the commands act on.
     explicit CommandQueue(InputInterrupt& reads);

@@ -47,7 +47,7 @@ void SoundStretch::add(AudioDecoder::Chunk chunk, std::deque<AudioDecoder::Chunk
     m_inputEnd = chunk.time + inputDuration(frames);
     std::vector<float> stretched;
     m_stretcher->process(chunk.samples.data(), frames, stretched);
-    emit(std::move(stretched), out);
+    deliver(std::move(stretched), out);
 }
 
 void SoundStretch::finish(std::deque<AudioDecoder::Chunk>& out)
@@ -56,11 +56,11 @@ void SoundStretch::finish(std::deque<AudioDecoder::Chunk>& out)
         return;
     std::vector<float> rest;
     m_stretcher->finish(rest);
-    emit(std::move(rest), out);
+    deliver(std::move(rest), out);
     reset();
 }
 
-void SoundStretch::emit(std::vector<float> samples, std::deque<AudioDecoder::Chunk>& out)
+void SoundStretch::deliver(std::vector<float> samples, std::deque<AudioDecoder::Chunk>& out)
 {
     if (samples.empty())
         return;

@@ -28,7 +28,7 @@ public:
     void finish(std::deque<AudioDecoder::Chunk>& out);
 
 private:
-    void emit(std::vector<float> samples, std::deque<AudioDecoder::Chunk>& out);
+    void deliver(std::vector<float> samples, std::deque<AudioDecoder::Chunk>& out);
     Microseconds inputDuration(std::size_t frames) const;
 
     const int m_channels;
