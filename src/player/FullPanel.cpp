@@ -1,6 +1,7 @@
 #include "player/FullPanel.h"
 
 #include "player/PlayerKeys.h"
+#include "player/SeekBarHover.h"
 #include "player/TarnviewMain.h"
 #include "ui/TLabel.h"
 #include "ui/TPanel.h"
@@ -68,6 +69,8 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner)
     SeekBar->SetTickMarks(tmTopLeft);
     SeekBar->OnChange = std::bind_front(&TForm2::SeekBarChange, this);
     SeekBar->OnKeyPress = std::bind_front(&TForm1::FormKeyPress, Form1);
+    // The same preview over this bar as over the main window's.
+    Form1->Hover->Attach(*SeekBar, kTrackBarUnitMs);
 
     m_controlsTimer = new TTimer(this);
     m_controlsTimer->SetEnabled(false);
@@ -115,10 +118,12 @@ void TForm2::PointerRested(TObject*)
     ControlsPanel->SetVisible(false);
 }
 
-// What the main window's seek bar and times show, which follow the media.
+// What the main window's seek bar and times show, which follow the media;
+// its chapter marks too, which change when the next file opens in full screen.
 void TForm2::ControlsTimerTimer(TObject*)
 {
     SeekBar->SetMax(Form1->TrackBar1->Max());
+    SeekBar->SetMarks(Form1->TrackBar1->Marks());
     SeekBar->SetPosition(Form1->TrackBar1->Position());
     ElapsedLabel->SetCaption(Form1->Label2->Caption());
     LengthLabel->SetCaption(Form1->Label1->Caption());

@@ -1,5 +1,7 @@
+#include "media/SeekPreview.h"
 #include "media/TMediaPlayer.h"
 #include "player/FullPanel.h"
+#include "player/SeekBarHover.h"
 #include "player/TarnviewMain.h"
 #include "ui/TLabel.h"
 #include "ui/TPanel.h"
@@ -74,6 +76,34 @@ TEST_F(FullScreenControls, AMoveShowsTheSeekBarAndTimesUntilThePointerRests)
     EXPECT_FALSE(pointerHidden());
     Form1->Fullscreen1Click(nullptr);
     EXPECT_FALSE(controlsShow());
+}
+
+// The bar over the full-screen picture is the main window's in all but place:
+// its chapter marks, and the preview of the place under the pointer.
+TEST_F(FullScreenControls, TheBarMarksTheChaptersAndPreviewsThePlace)
+{
+    start({m_clips.quadrantVideoWithChapters().string()});
+    Form1->Show();
+    Form1->Fullscreen1Click(nullptr);
+    movePointer({100, 100});
+    ASSERT_TRUE(controlsShow());
+    ASSERT_FALSE(Form1->TrackBar1->Marks().empty());
+    EXPECT_EQ(Form2->SeekBar->Marks(), Form1->TrackBar1->Marks());
+
+    QWidget* slider = Form2->SeekBar->Widget();
+    const QPointF at(Form2->SeekBar->XOf(15), slider->height() / 2);
+    QMouseEvent hover(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      {});
+    QApplication::sendEvent(slider, &hover);
+    auto& preview = Form1->Hover->Preview();
+    ASSERT_TRUE(preview.visible());
+    EXPECT_EQ(preview.caption(), "00:01 \u00b7 Lime and yellow");
+    const QPoint barTop = slider->mapTo(Form2->Widget()->window(), QPoint(0, 0));
+    EXPECT_LE(preview.geometry().bottom(), barTop.y()) << "above the full-screen bar";
+    QEvent leaving(QEvent::Leave);
+    QApplication::sendEvent(slider, &leaving);
+    EXPECT_FALSE(preview.visible());
+    Form1->OsizeClick(nullptr);
 }
 
 } // namespace
