@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -22,6 +23,10 @@ const char* const kPathValue = "Path";
 const char* const kSizeValue = "Size";
 const char* const kModifiedValue = "Modified";
 const char* const kPositionValue = "Position";
+const char* const kAudioDelayValue = "Audio Delay";
+const char* const kSubtitleDelayValue = "Subtitle Delay";
+// Beyond any delay a user would set; a larger value is damage.
+constexpr int kLongestDelayMs = 3'600'000;
 
 // Key names compare without regard to case and paths do not: the key is
 // named by a digest of the path's bytes.
@@ -52,6 +57,25 @@ bool describes(const TRegistry& registry, const FileIdentity& file)
     } catch (const RegistryError&) {
         return false;
     }
+}
+
+// A delay in the open key, 0 when it is missing or damaged.
+int readDelay(const TRegistry& registry, const char* name)
+{
+    try {
+        const auto delay = parse<int>(registry.ReadString(name));
+        return delay && std::abs(*delay) <= kLongestDelayMs ? *delay : 0;
+    } catch (const RegistryError&) {
+        return 0;
+    }
+}
+
+void writeDelay(TRegistry& registry, const char* name, int delayMs)
+{
+    if (delayMs != 0)
+        registry.WriteString(name, std::to_string(delayMs));
+    else
+        registry.DeleteValue(name);
 }
 
 bool nearAnEnd(std::int64_t positionMs, std::int64_t lengthMs)
@@ -152,14 +176,25 @@ std::optional<int> ResumePlaces::Place(const FileIdentity& file, int lengthMs) c
     return static_cast<int>(*place);
 }
 
-void ResumePlaces::Leave(const FileIdentity& file, int positionMs, int lengthMs)
+FileDelays ResumePlaces::Delays(const FileIdentity& file, int lengthMs) const
+{
+    if (!Keeps(file.path, lengthMs))
+        return {};
+    TRegistry registry;
+    if (!OpenEntry(registry, file, false))
+        return {};
+    return {readDelay(registry, kAudioDelayValue), readDelay(registry, kSubtitleDelayValue)};
+}
+
+void ResumePlaces::Leave(const FileIdentity& file, int positionMs, int lengthMs, FileDelays delays)
 {
     if (!Keeps(file.path, lengthMs))
         return;
     try {
         TRegistry registry;
-        if (nearAnEnd(positionMs, lengthMs)) {
-            // The place is all that is kept of a file: forgetting it is
+        const bool forgetPlace = nearAnEnd(positionMs, lengthMs);
+        if (forgetPlace && delays == FileDelays{}) {
+            // Nothing is left to keep of the file: forgetting its place is
             // forgetting the file.
             if (OpenEntry(registry, file, false)) {
                 registry.CloseKey();
@@ -167,8 +202,14 @@ void ResumePlaces::Leave(const FileIdentity& file, int positionMs, int lengthMs)
             }
             return;
         }
-        if (OpenEntry(registry, file, true))
+        if (!OpenEntry(registry, file, true))
+            return;
+        if (forgetPlace)
+            registry.DeleteValue(kPositionValue);
+        else
             registry.WriteNumber(kPositionValue, static_cast<std::uint32_t>(positionMs));
+        writeDelay(registry, kAudioDelayValue, delays.audioMs);
+        writeDelay(registry, kSubtitleDelayValue, delays.subtitleMs);
     } catch (const RegistryError&) {
         // The hive could not be written; it keeps the place it had.
     }

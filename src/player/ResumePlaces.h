@@ -11,6 +11,13 @@ class TRegistry;
 // "Resumed at 1:02:03", or "Resumed at 2:03" under an hour.
 std::string ResumedText(int milliseconds);
 
+// How far the user moved a film's sound and subtitles against its picture.
+struct FileDelays {
+    int audioMs = 0;
+    int subtitleMs = 0;
+    friend bool operator==(const FileDelays&, const FileDelays&) = default;
+};
+
 // Where each film was left, so that opening it again goes on from there. The
 // settings hive keeps one key per file below Software\Tarnview\Places, named
 // after the file's path, holding the file's identity and its place; the
@@ -21,9 +28,11 @@ std::string ResumedText(int milliseconds);
 // Only places worth going back to are kept: not in media without a length
 // (streams) or shorter than a minute, not in MIDI scores or web media, and not
 // in the first or last few percent, where starting over is what the user
-// wants. The newest few hundred files are kept; the oldest go first. What the
-// hive holds is never trusted: a value that is damaged, or an entry for
-// another file of the same name, reads as no place.
+// wants. The delays set for a file are kept with it (in the same files), also
+// when its place is forgotten. The newest few hundred files are kept; the
+// oldest go first. What the hive holds is never trusted: a value that is
+// damaged, or an entry for another file of the same name, reads as no place
+// and no delay.
 class ResumePlaces {
 public:
     static constexpr std::size_t kMostFiles = 300;
@@ -38,10 +47,13 @@ public:
     // The place to start the file at; nothing when none is kept for it.
     std::optional<int> Place(const FileIdentity& file, int lengthMs) const;
 
+    // The delays to play the file with; none when none are kept for it.
+    FileDelays Delays(const FileIdentity& file, int lengthMs) const;
+
     // Keeps where the file was left, or forgets its place when it was left
-    // near either end. A hive that cannot be written keeps what it had: the
-    // window's close reports that itself.
-    void Leave(const FileIdentity& file, int positionMs, int lengthMs);
+    // near either end, and keeps its delays. A hive that cannot be written
+    // keeps what it had: the window's close reports that itself.
+    void Leave(const FileIdentity& file, int positionMs, int lengthMs, FileDelays delays = {});
 
     // Opens the file's key in registry; false when the hive holds none for
     // this very file. With create, a key is made (or taken over from a file

@@ -416,13 +416,19 @@ void TForm1::opening(const std::string& path)
                     NeighbourFile(path, 1, m_commandLineFiles)};
 }
 
-// After every open that succeeded: the file goes on where it was left.
+// After every open that succeeded: the file goes on where it was left, with
+// the delays it was left with.
 void TForm1::opened()
 {
     if (!tarnview::media::isWebAddress(m_openPath))
         m_openFile = FileIdentity::Of(m_openPath);
     if (!m_openFile)
         return;
+    const FileDelays delays = m_places.Delays(*m_openFile, MediaPlayer1->Length());
+    if (delays.audioMs != 0)
+        MediaPlayer1->SetAudioDelay(delays.audioMs);
+    if (delays.subtitleMs != 0)
+        MediaPlayer1->SetSubtitleDelay(delays.subtitleMs);
     if (const auto place = m_places.Place(*m_openFile, MediaPlayer1->Length())) {
         MediaPlayer1->SetPosition(*place);
         MediaPlayer1->Play();
@@ -434,7 +440,8 @@ void TForm1::opened()
 void TForm1::leavePlace()
 {
     if (m_openFile && MediaPlayer1->Mode() != mpNotReady)
-        m_places.Leave(*m_openFile, MediaPlayer1->Position(), MediaPlayer1->Length());
+        m_places.Leave(*m_openFile, MediaPlayer1->Position(), MediaPlayer1->Length(),
+                       {MediaPlayer1->AudioDelay(), MediaPlayer1->SubtitleDelay()});
 }
 
 bool TForm1::HasNeighbour(int direction) const

@@ -71,6 +71,13 @@ void HiveKey::setValue(const std::string& name, HiveValue value)
     m_values.push_back({name, std::move(folded), std::move(value)});
 }
 
+bool HiveKey::removeValue(std::string_view name)
+{
+    const std::string folded = AnsiLowerCase(std::string(name));
+    return std::erase_if(m_values,
+                         [&](const NamedValue& named) { return named.foldedName == folded; }) > 0;
+}
+
 bool HiveKey::operator==(const HiveKey& other) const
 {
     const auto sameValue = [](const NamedValue& a, const NamedValue& b) {

@@ -46,6 +46,8 @@ public:
 
     // Sets or replaces the value; a replaced value keeps the case of its name.
     void setValue(const std::string& name, HiveValue value);
+    // Removes the value; false when there is none.
+    bool removeValue(std::string_view name);
 
     bool operator==(const HiveKey& other) const;
 

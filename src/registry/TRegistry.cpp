@@ -130,6 +130,14 @@ bool TRegistry::DeleteKey(const std::string& name)
     });
 }
 
+bool TRegistry::DeleteValue(const std::string& name)
+{
+    return m_openKey && hive().update([&](HiveKey& root) {
+        HiveKey* key = root.findKey(*m_openKey);
+        return key && key->removeValue(name) ? Edit::Changed : Edit::Refused;
+    });
+}
+
 void TRegistry::CloseKey()
 {
     m_openKey.reset();

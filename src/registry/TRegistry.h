@@ -68,6 +68,10 @@ public:
     // below it; false when there is no such key or the hive cannot be written.
     bool DeleteKey(const std::string& name);
 
+    // Deletes the named value of the open key; false when there is no such
+    // value, no key is open or the hive cannot be written.
+    bool DeleteValue(const std::string& name);
+
     // Closes the open key; the root stays selected.
     void CloseKey();
 

@@ -109,6 +109,7 @@ TEST_F(PlacesAndNeighbours, AFilmClosedInTheMiddleStartsThereAgain)
     run({film.string()});
     EXPECT_EQ(shown(), "");
     Form1->MediaPlayer1->SetPosition(48'000); // 40 %
+    Form1->MediaPlayer1->SetSubtitleDelay(-100);
     Form1->Close();
     close();
 
@@ -124,6 +125,7 @@ TEST_F(PlacesAndNeighbours, AFilmClosedInTheMiddleStartsThereAgain)
     EXPECT_GE(Form1->MediaPlayer1->Position(), 48'000);
     EXPECT_LT(Form1->MediaPlayer1->Position(), 60'000);
     EXPECT_EQ(shown(), "Resumed at 0:48");
+    EXPECT_EQ(Form1->MediaPlayer1->SubtitleDelay(), -100) << "the delay comes back with the place";
 
     // Played to its end: forgotten, and the next start is at the beginning.
     Form1->MediaPlayer1->SetPosition(120'000);

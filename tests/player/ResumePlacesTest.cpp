@@ -99,6 +99,60 @@ TEST_F(Places, LeavingNearAnEndForgetsTheFile)
     EXPECT_TRUE(registry.GetKeyNames().empty());
 }
 
+// The delays a user set for a film stay with it, also once its place is
+// forgotten; damage reads as no delay, never as a failed open.
+TEST_F(Places, DelaysStayWithTheFile)
+{
+    const struct {
+        const char* what;
+        int leftAt;
+        FileDelays delays;
+        std::function<void(TRegistry&)> damage;
+        std::optional<int> resumedAt;
+        FileDelays kept;
+    } cases[] = {
+        {"with its place", 48'000, {200, -100}, nullptr, 48'000, {200, -100}},
+        {"played to the end", kFilm, {-300, 0}, nullptr, std::nullopt, {-300, 0}},
+        {"set back to none", 48'000, {}, nullptr, 48'000, {}},
+        {"a delay as a number",
+         48'000,
+         {200, 100},
+         [](TRegistry& r) { r.WriteNumber("Audio Delay", 200); },
+         48'000,
+         {0, 100}},
+        {"a delay past an hour",
+         48'000,
+         {200, 100},
+         [](TRegistry& r) { r.WriteString("Subtitle Delay", "99999999"); },
+         48'000,
+         {200, 0}},
+        {"a delay not a number",
+         48'000,
+         {200, 100},
+         [](TRegistry& r) { r.WriteString("Audio Delay", "+2 s"); },
+         48'000,
+         {0, 100}},
+    };
+    ResumePlaces places;
+    for (const auto& c : cases) {
+        places.Leave(film("/films/a.mkv"), 30'000, kFilm, {500, 500});
+        places.Leave(film("/films/a.mkv"), c.leftAt, kFilm, c.delays);
+        if (c.damage)
+            damage(film("/films/a.mkv"), c.damage);
+        EXPECT_EQ(places.Place(film("/films/a.mkv"), kFilm), c.resumedAt) << c.what;
+        EXPECT_EQ(places.Delays(film("/films/a.mkv"), kFilm), c.kept) << c.what;
+        EXPECT_EQ(places.Delays(film("/films/a.mkv", 1001), kFilm), FileDelays{})
+            << c.what << ": a replaced file has none";
+        forgetAll();
+    }
+    // With neither place nor delays nothing is left of the file.
+    places.Leave(film("/films/a.mkv"), 48'000, kFilm, {200, 0});
+    places.Leave(film("/films/a.mkv"), kFilm, kFilm, {});
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Tarnview\\Places", false));
+    EXPECT_TRUE(registry.GetKeyNames().empty());
+}
+
 TEST_F(Places, ABelongsToTheFileNotToItsName)
 {
     ResumePlaces places;
