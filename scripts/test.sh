@@ -12,6 +12,9 @@ jobs=$(nproc)
 # Most tests wait on a display, a clock or a child process rather than
 # compute: twice as many as there are cores keep the machine busy.
 test_jobs=$((jobs * 2))
+# The thread tests wait still more (playing in real time, servers that stall)
+# and have the machine to themselves: half its time sat idle at twice.
+thread_test_jobs=$((jobs * 4))
 # Objects are shared between clones and build folders by their paths below here.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -46,5 +49,5 @@ wait "$background" || {
     exit 1
 }
 trap - EXIT
-ctest --test-dir build-tsan --output-on-failure --timeout 300 -j "$test_jobs"
+ctest --test-dir build-tsan --output-on-failure --timeout 300 -j "$thread_test_jobs"
 tests/shell/installed-package.sh build-package/tarnview_*.deb
