@@ -13,8 +13,9 @@ jobs=$(nproc)
 # compute: twice as many as there are cores keep the machine busy.
 test_jobs=$((jobs * 2))
 # The thread tests wait still more (playing in real time, servers that stall)
-# and have the machine to themselves: half its time sat idle at twice.
-thread_test_jobs=$((jobs * 4))
+# and have the machine to themselves: half its time sat idle at twice. Each
+# takes ThreadSanitizer's memory, hence at most 16.
+thread_test_jobs=$((jobs * 4 < 16 ? jobs * 4 : 16))
 # Objects are shared between clones and build folders by their paths below here.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
