@@ -2,6 +2,8 @@
 #include "media/video/FrameMailbox.h"
 #include "media/video/GlVideoSurface.h"
 
+#include "video/DeltaE.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,7 +21,6 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -99,103 +100,12 @@ std::array<double, 3> meanColour(const QImage& image, QRect area)
     return {sum[0] / count, sum[1] / count, sum[2] / count};
 }
 
-// CIE L*a*b* of an sRGB colour (0..255) under D65.
-std::array<double, 3> lab(const std::array<double, 3>& rgb)
-{
-    std::array<double, 3> linear{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double v = rgb[i] / 255.0;
-        linear[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    }
-    const double x = (0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2]) / 0.95047;
-    const double y = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
-    const double z = (0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2]) / 1.08883;
-    const auto f = [](double t) {
-        return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
-    };
-    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
-}
-
-using Lab = std::array<double, 3>;
-
-// CIEDE2000 between two colours in L*a*b*.
-double deltaE2000(const Lab& first, const Lab& second)
-{
-    const auto [l1, a1, b1] = first;
-    const auto [l2, a2, b2] = second;
-    constexpr double kPi = std::numbers::pi;
-    const auto degrees = [](double radians) { return radians * 180.0 / kPi; };
-    const auto radians = [](double deg) { return deg * kPi / 180.0; };
-    const auto seventh = [](double c) {
-        return std::sqrt(std::pow(c, 7) / (std::pow(c, 7) + std::pow(25.0, 7)));
-    };
-    const double g = 0.5 * (1.0 - seventh((std::hypot(a1, b1) + std::hypot(a2, b2)) / 2.0));
-    const double a1p = (1.0 + g) * a1;
-    const double a2p = (1.0 + g) * a2;
-    const double c1p = std::hypot(a1p, b1);
-    const double c2p = std::hypot(a2p, b2);
-    const auto hue = [&](double b, double ap) {
-        if (b == 0.0 && ap == 0.0)
-            return 0.0;
-        const double h = degrees(std::atan2(b, ap));
-        return h < 0.0 ? h + 360.0 : h;
-    };
-    const double h1p = hue(b1, a1p);
-    const double h2p = hue(b2, a2p);
-    const bool achromatic = c1p * c2p == 0.0;
-    double deltaHue = achromatic ? 0.0 : h2p - h1p;
-    if (deltaHue > 180.0)
-        deltaHue -= 360.0;
-    else if (deltaHue < -180.0)
-        deltaHue += 360.0;
-    const double deltaL = l2 - l1;
-    const double deltaC = c2p - c1p;
-    const double deltaH = 2.0 * std::sqrt(c1p * c2p) * std::sin(radians(deltaHue / 2.0));
-    const double meanL = (l1 + l2) / 2.0;
-    const double meanC = (c1p + c2p) / 2.0;
-    double meanH = h1p + h2p;
-    if (!achromatic) {
-        if (std::abs(h1p - h2p) <= 180.0)
-            meanH /= 2.0;
-        else
-            meanH = meanH < 360.0 ? (meanH + 360.0) / 2.0 : (meanH - 360.0) / 2.0;
-    }
-    const double t =
-        1.0 - 0.17 * std::cos(radians(meanH - 30.0)) + 0.24 * std::cos(radians(2.0 * meanH)) +
-        0.32 * std::cos(radians(3.0 * meanH + 6.0)) - 0.20 * std::cos(radians(4.0 * meanH - 63.0));
-    const double deltaTheta = 30.0 * std::exp(-std::pow((meanH - 275.0) / 25.0, 2));
-    const double sl =
-        1.0 + 0.015 * std::pow(meanL - 50.0, 2) / std::sqrt(20.0 + std::pow(meanL - 50.0, 2));
-    const double sc = 1.0 + 0.045 * meanC;
-    const double sh = 1.0 + 0.015 * meanC * t;
-    const double rt = -std::sin(radians(2.0 * deltaTheta)) * 2.0 * seventh(meanC);
-    return std::sqrt(std::pow(deltaL / sl, 2) + std::pow(deltaC / sc, 2) +
-                     std::pow(deltaH / sh, 2) + rt * (deltaC / sc) * (deltaH / sh));
-}
-
 // CIEDE2000 between two sRGB colours (0..255).
 double colourDifference(const std::array<double, 3>& firstRgb,
                         const std::array<double, 3>& secondRgb)
 {
-    return deltaE2000(lab(firstRgb), lab(secondRgb));
-}
-
-// Pairs from the CIEDE2000 test data of Sharma, Wu and Dalal (2005).
-TEST(DeltaE2000Test, MatchesThePublishedPairs)
-{
-    struct Pair {
-        Lab first;
-        Lab second;
-        double distance;
-    };
-    const Pair kPairs[] = {
-        {{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
-        {{50.0, 0.0, 0.0}, {50.0, -1.0, 2.0}, 2.3669},
-        {{50.0, 2.5, 0.0}, {73.0, 25.0, -18.0}, 27.1492},
-        {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
-    };
-    for (const auto& pair : kPairs)
-        EXPECT_NEAR(deltaE2000(pair.first, pair.second), pair.distance, 1e-4);
+    return deltaE2000(labOfSrgb(firstRgb[0] / 255, firstRgb[1] / 255, firstRgb[2] / 255),
+                      labOfSrgb(secondRgb[0] / 255, secondRgb[1] / 255, secondRgb[2] / 255));
 }
 
 // Vertical stripes of colours, each of the picture's width divided evenly.

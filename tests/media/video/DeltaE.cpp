@@ -12,23 +12,6 @@ double linearFromSrgb(double value)
     return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
 
-Lab labOf(QColor colour)
-{
-    const double r = linearFromSrgb(colour.redF());
-    const double g = linearFromSrgb(colour.greenF());
-    const double b = linearFromSrgb(colour.blueF());
-    // sRGB to XYZ, then relative to D65's white.
-    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-    const auto f = [](double t) {
-        constexpr double kEpsilon = 216.0 / 24389.0;
-        constexpr double kKappa = 24389.0 / 27.0;
-        return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
-    };
-    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
-}
-
 double degrees(double radians)
 {
     return radians * 180.0 / std::numbers::pi;
@@ -41,9 +24,27 @@ double radians(double degreesValue)
 
 } // namespace
 
+Lab labOfSrgb(double red, double green, double blue)
+{
+    const double r = linearFromSrgb(red);
+    const double g = linearFromSrgb(green);
+    const double b = linearFromSrgb(blue);
+    // sRGB to XYZ, then relative to D65's white.
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) {
+        constexpr double kEpsilon = 216.0 / 24389.0;
+        constexpr double kKappa = 24389.0 / 27.0;
+        return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
+    };
+    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
 double deltaE2000(QColor first, QColor second)
 {
-    return deltaE2000(labOf(first), labOf(second));
+    return deltaE2000(labOfSrgb(first.redF(), first.greenF(), first.blueF()),
+                      labOfSrgb(second.redF(), second.greenF(), second.blueF()));
 }
 
 // Sharma, Wu and Dalal's statement of the formula (2005), step by step.

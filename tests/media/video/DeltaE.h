@@ -14,6 +14,8 @@ struct Lab {
     double a;
     double b;
 };
+// CIE L*a*b* (D65) of an sRGB colour given as 0..1 per channel, unrounded.
+Lab labOfSrgb(double red, double green, double blue);
 double deltaE2000(const Lab& first, const Lab& second);
 
 } // namespace tarnview::media::test
