@@ -31,9 +31,10 @@ bool AlignedPlanes::fit(unsigned width, unsigned lines, std::size_t sampleBytes)
     return true;
 }
 
-zimg_image_buffer AlignedPlanes::buffer(unsigned mask) const
+// zimg's writable and read-only descriptions of planes have the same fields.
+template <class Buffer> Buffer AlignedPlanes::describe(unsigned mask) const
 {
-    zimg_image_buffer buffer{};
+    Buffer buffer{};
     buffer.version = ZIMG_API_VERSION;
     for (int plane = 0; plane < 3; ++plane) {
         buffer.plane[plane].data = line(plane, 0);
@@ -43,16 +44,14 @@ zimg_image_buffer AlignedPlanes::buffer(unsigned mask) const
     return buffer;
 }
 
+zimg_image_buffer AlignedPlanes::buffer(unsigned mask) const
+{
+    return describe<zimg_image_buffer>(mask);
+}
+
 zimg_image_buffer_const AlignedPlanes::constBuffer(unsigned mask) const
 {
-    zimg_image_buffer_const buffer{};
-    buffer.version = ZIMG_API_VERSION;
-    for (int plane = 0; plane < 3; ++plane) {
-        buffer.plane[plane].data = line(plane, 0);
-        buffer.plane[plane].stride = static_cast<std::ptrdiff_t>(m_stride);
-        buffer.plane[plane].mask = mask;
-    }
-    return buffer;
+    return describe<zimg_image_buffer_const>(mask);
 }
 
 } // namespace tarnview::media

@@ -29,6 +29,8 @@ public:
     zimg_image_buffer_const constBuffer(unsigned mask) const;
 
 private:
+    template <class Buffer> Buffer describe(unsigned mask) const;
+
     struct AlignedFree {
         void operator()(std::uint8_t* memory) const;
     };
