@@ -113,8 +113,10 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
     const MediaFile& file = m_demuxer.file();
     std::optional<MediaError> videoFailure;
     if (file.videoStream()) {
-        auto video =
-            VideoDecoder::open(file, m_cache, m_path, m_picturesOnly ? kPicturesOnlyThreads : 0);
+        const DecoderProfile profile =
+            m_picturesOnly ? DecoderProfile{.threads = kPicturesOnlyThreads, .skipLoopFilter = true}
+                           : DecoderProfile{};
+        auto video = VideoDecoder::open(file, m_cache, m_path, profile);
         if (auto* failure = std::get_if<MediaError>(&video))
             videoFailure = *failure;
         else
