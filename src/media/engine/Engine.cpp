@@ -113,8 +113,10 @@ std::optional<MediaError> Engine::openDecoders(const AudioOutput::Opener& openOu
     const MediaFile& file = m_demuxer.file();
     std::optional<MediaError> videoFailure;
     if (file.videoStream()) {
-        auto video =
-            VideoDecoder::open(file, m_cache, m_path, m_picturesOnly ? kPicturesOnlyThreads : 0);
+        const DecoderProfile profile =
+            m_picturesOnly ? DecoderProfile{.threads = kPicturesOnlyThreads, .skipLoopFilter = true}
+                           : DecoderProfile{};
+        auto video = VideoDecoder::open(file, m_cache, m_path, profile);
         if (auto* failure = std::get_if<MediaError>(&video))
             videoFailure = *failure;
         else
@@ -552,11 +554,12 @@ void Engine::rereadAtPlace()
 // While halted, the video thread decodes the few frames after the one shown
 // into the cache, so that a step or a short seek forward finds them ready.
 // It goes on from where the decoder stands, and only when that is the shown
-// frame or a little past it; the next command parks it like any worker.
+// frame or a little past it; the next command parks it like any worker. A
+// preview is never stepped: its pictures would be decoded for nothing.
 void Engine::lookAhead()
 {
     const ShownFrame::FramePtr current = m_shown.get();
-    if (!m_video || !current)
+    if (!m_video || !current || m_picturesOnly)
         return;
     if (const auto end = m_positioner->lookAheadEnd(current))
         m_workers->lookAheadUntil(*end);

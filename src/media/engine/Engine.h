@@ -149,7 +149,7 @@ private:
     std::unique_ptr<VideoDecoder> m_video;
     std::unique_ptr<SoundFeed> m_sound;
     ShownFrame m_shown{m_cache};
-    ScrubPictures m_scrub{m_shown}; // the command thread's
+    ScrubPictures m_scrub{m_shown, m_picturesOnly}; // the command thread's
     std::unique_ptr<Positioner> m_positioner;
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;

@@ -14,7 +14,7 @@ constexpr auto kScrubPictureInterval = 200ms;
 
 void ScrubPictures::passed(const Positioner::FramePtr& frame, bool keyframe)
 {
-    if (!m_scrubbing)
+    if (!m_scrubbing && !(keyframe && m_keyframeFirst))
         return;
     const auto now = SteadyClock::now();
     if (!keyframe && now - m_lastShown < kScrubPictureInterval)

@@ -13,12 +13,18 @@ namespace tarnview::media {
 // from at once, and the latest picture decoded whenever the screen has shown
 // nothing new for a while, so that the picture follows the thumb even where
 // one seek takes seconds. A seek that reaches its target ends the scrub: a
-// seek on its own shows only its own picture.
+// seek on its own shows only its own picture, unless |keyframeFirst|: then
+// every seek that starts over from a keyframe shows it at once (a preview,
+// where something near the place beats nothing while the exact frame
+// decodes).
 //
 // Threads: the command thread's.
 class ScrubPictures final : public Positioner::Watcher {
 public:
-    explicit ScrubPictures(ShownFrame& shown) : m_shown(shown) {}
+    ScrubPictures(ShownFrame& shown, bool keyframeFirst)
+        : m_shown(shown), m_keyframeFirst(keyframeFirst)
+    {
+    }
 
     void passed(const Positioner::FramePtr& frame, bool keyframe) override;
     // The seek under way stopped short at the picture it has shown.
@@ -30,6 +36,7 @@ private:
     using SteadyClock = std::chrono::steady_clock;
 
     ShownFrame& m_shown;
+    const bool m_keyframeFirst;
     bool m_scrubbing = false;
     SteadyClock::time_point m_lastShown;
 };

@@ -84,7 +84,7 @@ bool flaggedInterlaced(const AVFrame& picture)
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, FrameCache& cache,
                                                          const std::filesystem::path& path,
-                                                         unsigned threads)
+                                                         DecoderProfile profile)
 {
     AVStream* stream = file.videoStream();
     if (!pictureFits(stream->codecpar->width, stream->codecpar->height))
@@ -101,8 +101,11 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const MediaFile& file, 
     // One a core: FFmpeg's own choice adds one more, whose picture in flight
     // (12 MB at 4K) buys no speed when the cores are busy anyway.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    context->thread_count = static_cast<int>(threads > 0 ? std::min(threads, cores) : cores);
+    context->thread_count =
+        static_cast<int>(profile.threads > 0 ? std::min(profile.threads, cores) : cores);
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (profile.skipLoopFilter)
+        context->skip_loop_filter = AVDISCARD_ALL;
     if (const int code = avcodec_open2(context.get(), file.videoDecoder(), nullptr); code < 0)
         return MediaError{MediaErrorKind::UnsupportedCodec, path,
                           std::string("cannot open the ") + file.videoDecoder()->name +

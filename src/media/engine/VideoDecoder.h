@@ -14,6 +14,14 @@
 
 namespace tarnview::media {
 
+// How a decoder trades its pictures' finish for speed and memory.
+struct DecoderProfile {
+    unsigned threads = 0; // 0: one a core
+    // Leaves out the deblocking filter: invisible in a picture shown a few
+    // times smaller than it was coded, and a large share of the decoding.
+    bool skipLoopFilter = false;
+};
+
 // Decodes the video stream into VideoFrames, one frame of look-ahead (peek,
 // then take), and files every picture in the frame cache as it comes out.
 // Pictures to deinterlace pass a Deinterlacer first, which holds one picture
@@ -30,10 +38,9 @@ public:
         FramePtr frame;
     };
 
-    // |threads| caps the decoder's threads (0: one a core).
     static Result<std::unique_ptr<VideoDecoder>> open(const MediaFile& file, FrameCache& cache,
                                                       const std::filesystem::path& path,
-                                                      unsigned threads = 0);
+                                                      DecoderProfile profile = {});
 
     VideoSize displaySize() const { return m_displaySize; }
     // Clockwise degrees (0, 90, 180 or 270) the pictures are turned to show.

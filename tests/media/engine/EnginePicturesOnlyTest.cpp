@@ -33,6 +33,36 @@ TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
     device.setVideoSink(nullptr);
 }
 
+// A seek that starts over from the keyframe shows it while the exact frame
+// decodes; one that decodes on from the frame it stands at shows only the
+// exact frame. The clip's only keyframe is its first frame.
+TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto opened = openEngine(longGroupOfPictures(), listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    device.setVideoSink(&sink);
+    settle(device);
+    const struct {
+        std::chrono::milliseconds target;
+        std::vector<int64_t> shown;
+    } cases[] = {
+        {6000ms, {6'000'000}},    // on from the first frame
+        {2480ms, {0, 2'480'000}}, // back: from the keyframe
+        {2000ms, {0, 2'000'000}}, // back again
+        {2100ms, {2'080'000}},    // a little on
+    };
+    for (const auto& c : cases) {
+        sink.forget();
+        device.seek(c.target);
+        settle(device);
+        EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
+    }
+    device.setVideoSink(nullptr);
+}
+
 TEST(EnginePicturesOnlyTest, MediaWithoutPicturesIsAnError)
 {
     RecordingListener listener;
