@@ -179,7 +179,8 @@ Positioner::FramePtr Positioner::decodeForwardTo(Microseconds target, Watcher* w
 bool Positioner::canDecodeForwardTo(Microseconds target) const
 {
     const FramePtr& previous = m_video->previous();
-    if (!previous || previous->time > target || m_demuxer.placeLost())
+    if (!previous || previous->time > target || m_demuxer.placeLost() ||
+        m_video->mayMissFrameAt(target))
         return false;
     if (target - previous->time <= kForwardDecodeLimit)
         return true;

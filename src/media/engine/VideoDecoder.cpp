@@ -262,8 +262,10 @@ void VideoDecoder::send(PacketPtr packet)
     if (packet->pts != AV_NOPTS_VALUE) {
         const Microseconds time = m_file.mediaTime(m_stream, packet->pts);
         skip = skippable(time);
-        if (skip)
-            m_maybeSkipped.insert(time);
+        if (skip) {
+            Microseconds& shownBefore = m_maybeSkipped[time];
+            shownBefore = std::max(shownBefore, *m_latestToTarget);
+        }
         if (m_target && time <= *m_target && (!m_latestToTarget || time > *m_latestToTarget))
             m_latestToTarget = time;
     }
@@ -272,6 +274,18 @@ void VideoDecoder::send(PacketPtr packet)
     m_context->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (avcodec_send_packet(m_context.get(), packet.get()) < 0)
         ++m_failuresInARow; // a damaged packet: the next one may decode
+}
+
+// A frame left out can be the one on screen at |time| unless the packet it
+// was left out for, sent after it and shown later, lies at or before |time|.
+bool VideoDecoder::mayMissFrameAt(Microseconds time) const
+{
+    auto skipped =
+        m_previous ? m_maybeSkipped.upper_bound(m_previous->time) : m_maybeSkipped.begin();
+    for (; skipped != m_maybeSkipped.end() && skipped->first <= time; ++skipped)
+        if (skipped->second > time)
+            return true;
+    return false;
 }
 
 // A frame at |packetTime| cannot be the one on screen at the target when a

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace tarnview::media {
 
@@ -58,6 +58,10 @@ public:
     // |keepFrom| is left out when a frame already sent lies between it and
     // the target, so that it cannot be the one on screen there.
     void setTarget(Microseconds target, Microseconds keepFrom);
+    // Whether a frame after the one taken last, and on screen at |time|, may
+    // have been left out for a target beyond |time| (a search cut short):
+    // decoding on from here would pass over it.
+    bool mayMissFrameAt(Microseconds time) const;
     // Forgets everything in flight: the demuxer has moved. Decoding starts
     // again at the next keyframe, or at the first packet when the demuxer
     // stands at the start of the file.
@@ -94,7 +98,9 @@ private:
     std::optional<Microseconds> m_target; // see setTarget()
     Microseconds m_keepFrom{};
     std::optional<Microseconds> m_latestToTarget; // latest packet sent at or before m_target
-    std::set<Microseconds> m_maybeSkipped;        // sent while non-reference frames were left out
+    // Sent while non-reference frames were left out, each with the latest
+    // packet sent then at or before the target, which lies after it.
+    std::map<Microseconds, Microseconds> m_maybeSkipped;
     bool m_draining = false;
     DeinterlaceMode m_deinterlace = DeinterlaceMode::Auto;
     std::unique_ptr<Deinterlacer> m_deinterlacer; // until the next flush, once a picture needs it
