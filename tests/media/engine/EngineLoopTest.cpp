@@ -89,6 +89,53 @@ TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
     EXPECT_TRUE(listener.failures().empty());
 }
 
+// Ten seconds of 1280x720 with a single keyframe at the start and a steady
+// tone: a picture near the end takes every frame before it to decode, which
+// at this size costs several frames' time.
+std::filesystem::path longGroupWithTone()
+{
+    return makeMedia("loop-long-group-tone.mkv",
+                     {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=10", "-f",
+                      "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10", "-c:v",
+                      "libx264", "-g", "250", "-c:a", "flac"});
+}
+
+// Far from the keyframe the jump back would cost what the start of the
+// stretch takes to decode, with the sound silent meanwhile; near it, little.
+TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesLeavesNoGapLongerThanAFrame)
+{
+    const Milliseconds kStarts[] = {500ms, 9000ms};
+    constexpr Milliseconds kLength = 600ms;
+    for (const Milliseconds start : kStarts) {
+        SCOPED_TRACE("A at " + std::to_string(start.count()) + " ms");
+        RecordingListener listener;
+        RecordingSink sink;
+        ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
+        ASSERT_TRUE(listened.device);
+        MediaDevice& device = *listened.device;
+        device.setVideoSink(&sink);
+        device.setLoop(LoopSpan{start, start + kLength});
+        device.seek(start);
+        settle(device);
+        sink.forget();
+        device.play();
+        const Watched watched = watch(listened, sink, 2 * kLength + 400ms);
+        device.setVideoSink(nullptr);
+
+        int jumps = 0;
+        for (std::size_t i = 1; i < watched.shown.size(); ++i) {
+            if (watched.shown[i] >= watched.shown[i - 1])
+                continue;
+            ++jumps;
+            // The frame on screen at A.
+            EXPECT_EQ(watched.shown[i], start / kFrame * kFrame.count() * 1000) << "jump " << jumps;
+        }
+        EXPECT_EQ(jumps, 2);
+        EXPECT_LE(watched.longestSilence, kFrame) << "a frame's time at most";
+        EXPECT_TRUE(listener.failures().empty());
+    }
+}
+
 // Without pictures the clock alone tells where the stretch ends.
 TEST(EngineLoopTest, SoundAloneLoopsOnTheClock)
 {
