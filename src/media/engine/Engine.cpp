@@ -475,7 +475,9 @@ ShownFrame::FramePtr Engine::loopHeadAt(Microseconds place)
     const auto taken = m_loopHead->take(place, *m_video);
     if (!taken || !m_positioner->followPacket(place, taken->until))
         return nullptr;
+    // Kept like a picture decoded here, for the steps back to it.
     m_cache.setFocus(place);
+    m_cache.insert(taken->frame, std::nullopt);
     return taken->frame;
 }
 

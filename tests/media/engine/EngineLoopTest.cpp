@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -134,6 +135,59 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesLeavesNoGapLongerThanAFram
         EXPECT_LE(watched.longestSilence, kFrame) << "a frame's time at most";
         EXPECT_TRUE(listener.failures().empty());
     }
+}
+
+// The brightness plane of a decoded picture, row by row.
+std::vector<std::uint8_t> lumaOf(const VideoFrame& frame)
+{
+    const AVFrame& picture = *frame.picture;
+    std::vector<std::uint8_t> luma;
+    for (int row = 0; row < picture.height; ++row) {
+        const std::uint8_t* line = picture.data[0] + std::ptrdiff_t{row} * picture.linesize[0];
+        luma.insert(luma.end(), line, line + picture.width);
+    }
+    return luma;
+}
+
+// The jump may hand over decoding done elsewhere: the pictures played after
+// it are those a seek would decode, not a damaged or shifted stream.
+TEST(EngineLoopTest, ThePicturesAfterTheJumpBackAreThoseASeekDecodes)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
+    ASSERT_TRUE(listened.device);
+    MediaDevice& device = *listened.device;
+    device.setVideoSink(&sink);
+    device.setLoop(LoopSpan{8000ms, 9600ms});
+    device.seek(8000ms);
+    settle(device);
+    sink.forget();
+    device.play();
+    // The jump back at 1.6 s, then more pictures than a decoder holds in
+    // flight (a frame thread each, up to 16).
+    watch(listened, sink, 2600ms);
+    device.halt();
+    settle(device);
+    const auto played = sink.shownFrame();
+    device.setVideoSink(nullptr);
+    ASSERT_TRUE(played);
+    const std::vector<int64_t> shown = sink.shownTimes();
+    ASSERT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater<>()) != shown.end())
+        << "no jump back";
+    ASSERT_GT(played->time, 8000ms) << "a picture decoded after the one at A";
+
+    RecordingSink sought;
+    auto fresh = openOrFail(longGroupWithTone(), listener);
+    ASSERT_TRUE(fresh);
+    fresh->setVideoSink(&sought);
+    fresh->seek(std::chrono::ceil<Milliseconds>(played->time));
+    settle(*fresh);
+    const auto expected = sought.shownFrame();
+    fresh->setVideoSink(nullptr);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->time, played->time);
+    EXPECT_TRUE(lumaOf(*expected) == lumaOf(*played)) << "the picture at " << played->time.count();
 }
 
 // Without pictures the clock alone tells where the stretch ends.
