@@ -153,8 +153,10 @@ std::optional<LoopHead::Ready> LoopHead::decodeHead(Microseconds start)
     m_decoding->cache.dropBefore(Microseconds::max());
     const FramePtr frame = m_decoding->positioner->frameAt(start, m_unwatched);
     const auto until = decoder.lastPacket();
-    if (!frame || !until || decoder.previous() != frame || m_decoding->demuxer.placeLost() ||
-        m_serving.load() != m_requests.load())
+    // Without its place in the file the engine's demuxer could not find the
+    // packet again.
+    if (!frame || !until || until->position < 0 || decoder.previous() != frame ||
+        m_decoding->demuxer.placeLost() || m_serving.load() != m_requests.load())
         return std::nullopt;
     return Ready{start, mode, frame, *until};
 }

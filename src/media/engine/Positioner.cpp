@@ -84,7 +84,8 @@ bool Positioner::followPacket(Microseconds time, VideoDecoder::PacketMark last)
         m_sound->demuxerMoved();
     for (;;) {
         const auto popped = m_demuxer.videoPacketNow();
-        if (popped.status != PacketQueue::PopStatus::Packet || popped.packet->dts > last.dts)
+        // Reading goes forward in the file: past |last|, it was not met.
+        if (popped.status != PacketQueue::PopStatus::Packet || popped.packet->pos > last.position)
             break;
         if (popped.packet->dts == last.dts && popped.packet->pos == last.position)
             return true;
