@@ -172,6 +172,8 @@ void Engine::startWorkers()
 {
     m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
                                                 [this] { return m_commands.overtaken(); });
+    if (m_video && !m_picturesOnly)
+        m_loopHead = LoopHead::forMedia(m_path, m_demuxer.file(), *m_video);
     m_workers =
         std::make_unique<PlaybackWorkers>(m_playback, m_demuxer, m_cache, m_shown, m_video.get(),
                                           m_sound.get(), m_path, m_listener, m_loop);
@@ -311,6 +313,12 @@ void Engine::setLoop(std::optional<LoopSpan> span)
     if (span)
         span->end = std::min(span->end, length());
     m_loop.setSpan(span);
+    if (!m_loopHead)
+        return;
+    if (const auto kept = m_loop.span())
+        m_loopHead->prepare(Microseconds{kept->start});
+    else
+        m_loopHead->prepare(std::nullopt);
 }
 
 void Engine::setSubtitleDelay(Milliseconds delay)
@@ -440,7 +448,10 @@ void Engine::seekNow(Milliseconds target)
     Milliseconds place = clampedToLength(target);
     if (m_subtitles)
         m_subtitles->seekingTo(Microseconds{place});
-    if (m_video) {
+    if (const ShownFrame::FramePtr head = loopHeadAt(Microseconds{place})) {
+        m_shown.show(head);
+        m_scrub.reached();
+    } else if (m_video) {
         m_shown.show(m_positioner->frameAt(Microseconds{place}, m_scrub));
         if (m_commands.overtaken()) {
             m_scrub.cutShort();
@@ -455,6 +466,21 @@ void Engine::seekNow(Milliseconds target)
     m_playback.setPlace(place);
     if (!wasPlaying)
         lookAhead();
+}
+
+// The picture at a loop's start, decoded before the jump back: the decoder
+// takes the state that stands right after it; null when there is none.
+ShownFrame::FramePtr Engine::loopHeadAt(Microseconds place)
+{
+    if (!m_loopHead)
+        return nullptr;
+    const auto taken = m_loopHead->take(place, *m_video);
+    if (!taken || !m_positioner->followPacket(place, taken->until))
+        return nullptr;
+    // Kept like a picture decoded here, for the steps back to it.
+    m_cache.setFocus(place);
+    m_cache.insert(taken->frame, std::nullopt);
+    return taken->frame;
 }
 
 void Engine::stepNow(int frames)
@@ -503,6 +529,8 @@ void Engine::deinterlaceNow(DeinterlaceMode mode)
     changeAtPlaceNow(
         [&] {
             m_video->setDeinterlace(mode);
+            if (m_loopHead)
+                m_loopHead->setDeinterlace(mode);
             m_cache.dropBefore(Microseconds::max());
         },
         true);

@@ -7,6 +7,7 @@
 #include "media/engine/CommandQueue.h"
 #include "media/engine/Demuxer.h"
 #include "media/engine/FrameCache.h"
+#include "media/engine/LoopHead.h"
 #include "media/engine/LoopWatch.h"
 #include "media/engine/PlaybackWorkers.h"
 #include "media/engine/Positioner.h"
@@ -107,6 +108,7 @@ private:
     void haltNow(bool wasPlaying);
     void keepPlaceAtPicture(const VideoFrame& frame);
     void seekNow(Milliseconds target);
+    ShownFrame::FramePtr loopHeadAt(Microseconds place);
     void stepNow(int frames);
     void selectAudioNow(int track);
     void deinterlaceNow(DeinterlaceMode mode);
@@ -151,6 +153,7 @@ private:
     ShownFrame m_shown{m_cache};
     ScrubPictures m_scrub{m_shown, m_picturesOnly}; // the command thread's
     std::unique_ptr<Positioner> m_positioner;
+    std::unique_ptr<LoopHead> m_loopHead; // none without video, or for media read once only
     // Read once the decoders are open, before any thread starts.
     MediaTags m_tags;
     std::vector<MediaChapter> m_chapters;

@@ -76,6 +76,24 @@ Positioner::FramePtr Positioner::rereadFrom(Microseconds time)
     return decodeFromKeyframe(time, fullDecodeSpan());
 }
 
+// Reading packets costs little beside decoding them.
+bool Positioner::followPacket(Microseconds time, VideoDecoder::PacketMark last)
+{
+    m_demuxer.seek(m_demuxer.file().videoStream(), time);
+    if (m_sound)
+        m_sound->demuxerMoved();
+    for (;;) {
+        const auto popped = m_demuxer.videoPacketNow();
+        // Reading goes forward in the file: past |last|, it was not met.
+        if (popped.status != PacketQueue::PopStatus::Packet || popped.packet->pos > last.position)
+            break;
+        if (popped.packet->dts == last.dts && popped.packet->pos == last.position)
+            return true;
+    }
+    m_video->flush(false);
+    return false;
+}
+
 void Positioner::settleSoundAt(Microseconds time)
 {
     if (m_sound)

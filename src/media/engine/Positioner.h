@@ -53,6 +53,13 @@ public:
     // picture. The picture at |time| when there is video.
     FramePtr rereadFrom(Microseconds time);
 
+    // The decoder was handed a state decoded elsewhere up to |last| (a
+    // packet at or after |time|, whose place in the file is known): moves
+    // the demuxer to the keyframe before |time| and reads on past |last|, so
+    // that decoding goes on with the packet after it. False when |last| is
+    // not met: the decoder is flushed.
+    bool followPacket(Microseconds time, VideoDecoder::PacketMark last);
+
     void settleSoundAt(Microseconds time);
     bool soundCanResumeAt(Microseconds time) const;
 

@@ -157,6 +157,7 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
             auto popped = source();
             switch (popped.status) {
             case PacketQueue::PopStatus::Packet:
+                m_lastPacket = PacketMark{popped.packet->dts, popped.packet->pos};
                 send(std::move(popped.packet));
                 break;
             case PacketQueue::PopStatus::EndOfStream:
@@ -249,6 +250,31 @@ void VideoDecoder::flush(bool atStart)
     m_failuresInARow = 0;
     m_deinterlacer.reset(); // its pictures lie before the place the demuxer moved from
     av_frame_unref(m_held.get());
+    m_lastPacket.reset();
+}
+
+void VideoDecoder::exchangeState(VideoDecoder& other)
+{
+    std::swap(m_context, other.m_context);
+    std::swap(m_scratch, other.m_scratch);
+    std::swap(m_peeked, other.m_peeked);
+    std::swap(m_previous, other.m_previous);
+    std::swap(m_lastDecoded, other.m_lastDecoded);
+    std::swap(m_lastDuration, other.m_lastDuration);
+    std::swap(m_atStart, other.m_atStart);
+    std::swap(m_awaitingKeyframe, other.m_awaitingKeyframe);
+    std::swap(m_target, other.m_target);
+    std::swap(m_keepFrom, other.m_keepFrom);
+    std::swap(m_latestToTarget, other.m_latestToTarget);
+    std::swap(m_maybeSkipped, other.m_maybeSkipped);
+    std::swap(m_draining, other.m_draining);
+    std::swap(m_deinterlace, other.m_deinterlace);
+    std::swap(m_deinterlacer, other.m_deinterlacer);
+    std::swap(m_held, other.m_held);
+    std::swap(m_cannotDeinterlace, other.m_cannotDeinterlace);
+    std::swap(m_ended, other.m_ended);
+    std::swap(m_failuresInARow, other.m_failuresInARow);
+    std::swap(m_lastPacket, other.m_lastPacket);
 }
 
 void VideoDecoder::send(PacketPtr packet)

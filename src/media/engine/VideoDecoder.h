@@ -37,6 +37,12 @@ public:
         Status status = Status::EndOfStream;
         FramePtr frame;
     };
+    // A packet of the stream, known again when read a second time.
+    struct PacketMark {
+        int64_t dts = 0;
+        int64_t position = 0; // in the file, -1 when unknown
+        bool operator==(const PacketMark&) const = default;
+    };
 
     static Result<std::unique_ptr<VideoDecoder>> open(const MediaFile& file, FrameCache& cache,
                                                       const std::filesystem::path& path,
@@ -69,6 +75,13 @@ public:
     DeinterlaceMode deinterlace() const { return m_deinterlace; }
     // Applies to the pictures decoded after the next flush.
     void setDeinterlace(DeinterlaceMode mode);
+    // The packet taken from the source last since the last flush.
+    std::optional<PacketMark> lastPacket() const { return m_lastPacket; }
+    // Trades where decoding stands (the codec's state, the frames in flight
+    // and those held back) with |other|, a decoder of the same stream opened
+    // with the same threads; each keeps its file, its cache and its count.
+    // The decoder then goes on with the packets that follow other's last.
+    void exchangeState(VideoDecoder& other);
     // How many pictures have come out so far; read from any thread.
     std::uint64_t framesDecoded() const { return m_framesDecoded.load(); }
 
@@ -108,6 +121,7 @@ private:
     bool m_cannotDeinterlace = false;    // the filter refused the stream's pictures
     bool m_ended = false;
     int m_failuresInARow = 0;
+    std::optional<PacketMark> m_lastPacket;
     std::atomic<std::uint64_t> m_framesDecoded = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "TestMedia.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -87,6 +88,106 @@ TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
     EXPECT_TRUE(device.playing());
     EXPECT_EQ(listener.ends(), 0);
     EXPECT_TRUE(listener.failures().empty());
+}
+
+// Ten seconds of 1280x720 with a single keyframe at the start and a steady
+// tone: a picture near the end takes every frame before it to decode, which
+// at this size costs several frames' time.
+std::filesystem::path longGroupWithTone()
+{
+    return makeMedia("loop-long-group-tone.mkv",
+                     {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=10", "-f",
+                      "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10", "-c:v",
+                      "libx264", "-g", "250", "-c:a", "flac"});
+}
+
+// Far from the keyframe the jump back would cost what the start of the
+// stretch takes to decode, with the sound silent meanwhile; near it, little.
+TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesLeavesNoGapLongerThanAFrame)
+{
+    const Milliseconds kStarts[] = {500ms, 9000ms};
+    constexpr Milliseconds kLength = 600ms;
+    for (const Milliseconds start : kStarts) {
+        SCOPED_TRACE("A at " + std::to_string(start.count()) + " ms");
+        RecordingListener listener;
+        RecordingSink sink;
+        ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
+        ASSERT_TRUE(listened.device);
+        MediaDevice& device = *listened.device;
+        device.setVideoSink(&sink);
+        device.setLoop(LoopSpan{start, start + kLength});
+        device.seek(start);
+        settle(device);
+        sink.forget();
+        device.play();
+        const Watched watched = watch(listened, sink, 2 * kLength + 400ms);
+        device.setVideoSink(nullptr);
+
+        int jumps = 0;
+        for (std::size_t i = 1; i < watched.shown.size(); ++i) {
+            if (watched.shown[i] >= watched.shown[i - 1])
+                continue;
+            ++jumps;
+            // The frame on screen at A.
+            EXPECT_EQ(watched.shown[i], start / kFrame * kFrame.count() * 1000) << "jump " << jumps;
+        }
+        EXPECT_EQ(jumps, 2);
+        EXPECT_LE(watched.longestSilence, kFrame) << "a frame's time at most";
+        EXPECT_TRUE(listener.failures().empty());
+    }
+}
+
+// The brightness plane of a decoded picture, row by row.
+std::vector<std::uint8_t> lumaOf(const VideoFrame& frame)
+{
+    const AVFrame& picture = *frame.picture;
+    std::vector<std::uint8_t> luma;
+    for (int row = 0; row < picture.height; ++row) {
+        const std::uint8_t* line = picture.data[0] + std::ptrdiff_t{row} * picture.linesize[0];
+        luma.insert(luma.end(), line, line + picture.width);
+    }
+    return luma;
+}
+
+// The jump may hand over decoding done elsewhere: the pictures played after
+// it are those a seek would decode, not a damaged or shifted stream.
+TEST(EngineLoopTest, ThePicturesAfterTheJumpBackAreThoseASeekDecodes)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
+    ASSERT_TRUE(listened.device);
+    MediaDevice& device = *listened.device;
+    device.setVideoSink(&sink);
+    device.setLoop(LoopSpan{8000ms, 9600ms});
+    device.seek(8000ms);
+    settle(device);
+    sink.forget();
+    device.play();
+    // The jump back at 1.6 s, then more pictures than a decoder holds in
+    // flight (a frame thread each, up to 16).
+    watch(listened, sink, 2600ms);
+    device.halt();
+    settle(device);
+    const auto played = sink.shownFrame();
+    device.setVideoSink(nullptr);
+    ASSERT_TRUE(played);
+    const std::vector<int64_t> shown = sink.shownTimes();
+    ASSERT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater<>()) != shown.end())
+        << "no jump back";
+    ASSERT_GT(played->time, 8000ms) << "a picture decoded after the one at A";
+
+    RecordingSink sought;
+    auto fresh = openOrFail(longGroupWithTone(), listener);
+    ASSERT_TRUE(fresh);
+    fresh->setVideoSink(&sought);
+    fresh->seek(std::chrono::ceil<Milliseconds>(played->time));
+    settle(*fresh);
+    const auto expected = sought.shownFrame();
+    fresh->setVideoSink(nullptr);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->time, played->time);
+    EXPECT_TRUE(lumaOf(*expected) == lumaOf(*played)) << "the picture at " << played->time.count();
 }
 
 // Without pictures the clock alone tells where the stretch ends.
