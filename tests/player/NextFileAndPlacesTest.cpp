@@ -8,6 +8,7 @@
 #include "rtl/Exception.h"
 #include "ui/TApplication.h"
 #include "ui/TMenuItem.h"
+#include "ui/TPanel.h"
 
 #include "PlayerForms.h"
 
