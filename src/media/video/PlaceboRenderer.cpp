@@ -29,18 +29,21 @@ const pl_color_map_params kColourMapping = [] {
     return mapping;
 }();
 
-// libplacebo's high quality (EWA Lanczos up, anti-aliased downscaling,
-// blue-noise dithering, peak detection), with changes measured against
-// zimg's Lanczos on a zone plate: Spline36 down rather than the softer
-// Mitchell (43 against 26 dB at a third of the size), and both in the
-// signal's own gamma, as zimg and encoders scale, rather than in linear light
-// (42 against 35 dB at twice the size); no anti-ringing, which cost 11 dB
-// there. Chroma planes go up by Spline36, as in mpv's gpu-hq: with EWA
-// Lanczos there, the whole player took 2.7 times the CPU playing 720p at
-// natural size on llvmpipe. And without debanding, whose grain would change
-// every picture as it was made.
+// libplacebo's high quality (anti-aliased downscaling, blue-noise
+// dithering, peak detection), with changes measured against zimg's Spline36
+// and Lanczos: Spline36 up and down, as mpv's gpu-hq scales. Its round EWA
+// Lanczos blurred single-pixel detail at twice the size (32.3 dB against
+// 36.7 for Spline36 in bench/picture-quality's 480p frame), and Mitchell down
+// was softer (26 against 43 dB at a third of the size). Both in the signal's
+// own gamma, as zimg and encoders scale, rather than in linear light (42
+// against 35 dB at twice the size); no anti-ringing, which cost 11 dB on a
+// zone plate. Chroma planes go up by Spline36 too: with EWA Lanczos there,
+// the whole player took 2.7 times the CPU playing 720p at natural size on
+// llvmpipe. And without debanding, whose grain would change every picture as
+// it was made.
 const pl_render_params kRenderParams = [] {
     pl_render_params params = pl_render_high_quality_params;
+    params.upscaler = &pl_filter_spline36;
     params.downscaler = &pl_filter_spline36;
     params.plane_upscaler = &pl_filter_spline36;
     params.disable_linear_scaling = true;

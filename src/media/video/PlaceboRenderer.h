@@ -19,9 +19,9 @@ struct VideoFrame;
 // libplacebo converts it in the stream's colours (matrix, range, chroma
 // siting, primaries, transfer), tone-maps PQ and HLG into SDR BT.709 by
 // BT.2390 with the stream's mastering and content light levels, scales with
-// EWA Lanczos up and Spline36 down (anti-aliased), and dithers deeper
-// sources to the framebuffer's 8 bits. Every call, the destructor too, must
-// find that context current.
+// Spline36 up and down (anti-aliased), and dithers deeper sources to the
+// framebuffer's 8 bits. Every call, the destructor too, must find that
+// context current.
 class PlaceboRenderer {
 public:
     // libplacebo on the current context, or why it cannot run there.
