@@ -330,7 +330,9 @@ void Engine::setSubtitleDelay(Milliseconds delay)
 
 bool Engine::waitForCommands(Milliseconds timeout) const
 {
-    return m_commands.waitUntilCarriedOut(timeout);
+    // A loop is carried out once its start is decoded ahead of the jump.
+    return m_commands.waitUntilCarriedOut(timeout) &&
+           (!m_loopHead || m_loopHead->waitUntilPrepared(timeout));
 }
 
 std::uint64_t Engine::framesDecoded() const

@@ -121,7 +121,15 @@ void LoopHead::run()
             if (!m_ready)
                 m_wanted.reset(); // it cannot be decoded: the jump seeks as before
         }
+        m_changed.notify_all();
     }
+}
+
+bool LoopHead::waitUntilPrepared(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(
+        lock, timeout, [this] { return m_closing.load() || (!m_busy && (!m_wanted || m_ready)); });
 }
 
 std::unique_ptr<LoopHead::Decoding> LoopHead::openAgain() const

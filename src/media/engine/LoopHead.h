@@ -6,6 +6,7 @@
 #include "media/engine/VideoDecoder.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,10 @@ public:
     void prepare(std::optional<Microseconds> start);
     // Pictures from now on are deinterlaced in |mode|, as the engine's are.
     void setDeinterlace(DeinterlaceMode mode) { m_deinterlace = mode; }
+
+    // Waits up to |timeout| until the start asked for last is decoded, or
+    // known not to be: for programs that drive the engine without a window.
+    bool waitUntilPrepared(std::chrono::milliseconds timeout);
 
     struct Taken {
         FramePtr frame;                 // the picture at the start

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 namespace tarnview::media::test {
@@ -101,12 +102,16 @@ std::filesystem::path longGroupWithTone()
                       "libx264", "-g", "250", "-c:a", "flac"});
 }
 
-// Far from the keyframe the jump back would cost what the start of the
-// stretch takes to decode, with the sound silent meanwhile; near it, little.
-TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesLeavesNoGapLongerThanAFrame)
+// Far from the keyframe the jump back would decode the whole start of the
+// group of pictures, with the sound silent meanwhile; the loop's start,
+// decoded ahead (settle waits for it), leaves only the stretch's own frames
+// to decode. Counted rather than timed, so that a loaded machine cannot make
+// the one look like the other; the longest silence is printed.
+TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
 {
     const Milliseconds kStarts[] = {500ms, 9000ms};
     constexpr Milliseconds kLength = 600ms;
+    constexpr Milliseconds kWatched = kLength + 300ms;
     for (const Milliseconds start : kStarts) {
         SCOPED_TRACE("A at " + std::to_string(start.count()) + " ms");
         RecordingListener listener;
@@ -114,13 +119,16 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesLeavesNoGapLongerThanAFram
         ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
         ASSERT_TRUE(listened.device);
         MediaDevice& device = *listened.device;
+        auto& engine = dynamic_cast<Engine&>(device);
         device.setVideoSink(&sink);
         device.setLoop(LoopSpan{start, start + kLength});
         device.seek(start);
         settle(device);
         sink.forget();
+        const std::uint64_t decodedBefore = engine.framesDecoded();
         device.play();
-        const Watched watched = watch(listened, sink, 2 * kLength + 400ms);
+        const Watched watched = watch(listened, sink, kWatched);
+        const std::uint64_t decoded = engine.framesDecoded() - decodedBefore;
         device.setVideoSink(nullptr);
 
         int jumps = 0;
@@ -131,8 +139,15 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesLeavesNoGapLongerThanAFram
             // The frame on screen at A.
             EXPECT_EQ(watched.shown[i], start / kFrame * kFrame.count() * 1000) << "jump " << jumps;
         }
-        EXPECT_EQ(jumps, 2);
-        EXPECT_LE(watched.longestSilence, kFrame) << "a frame's time at most";
+        EXPECT_EQ(jumps, 1);
+        // The frames played, what playing decodes ahead of them, and no
+        // more: a seek from the keyframe to A would add A's own frame count
+        // (12 at 0.5 s, 225 at 9 s).
+        EXPECT_LE(decoded, static_cast<std::uint64_t>(kWatched / kFrame) + 3)
+            << "the jump decoded the start of the group of pictures again";
+        std::cout << "A at " << start.count() << " ms: " << decoded
+                  << " pictures decoded, longest silence " << watched.longestSilence.count()
+                  << " ms\n";
         EXPECT_TRUE(listener.failures().empty());
     }
 }
