@@ -340,6 +340,13 @@ void TMediaPlayer::SetLoop(std::optional<tarnview::media::LoopSpan> span)
         m_open->transport->device().setLoop(span);
 }
 
+void TMediaPlayer::SetLoopStart(std::optional<int> milliseconds)
+{
+    m_loopStart = milliseconds;
+    if (milliseconds && m_open)
+        m_open->transport->device().prepareLoopStart(tarnview::media::Milliseconds{*milliseconds});
+}
+
 void TMediaPlayer::SetLoopFile(bool on)
 {
     m_loopFile = on;

@@ -160,7 +160,8 @@ public:
     std::optional<tarnview::media::LoopSpan> Loop() const;
     void SetLoop(std::optional<tarnview::media::LoopSpan> span);
     std::optional<int> LoopStart() const { return m_loopStart; }
-    void SetLoopStart(std::optional<int> milliseconds) { m_loopStart = milliseconds; }
+    // The loop's start, marked before its end: the device readies the jump.
+    void SetLoopStart(std::optional<int> milliseconds);
     bool LoopFile() const { return m_loopFile; }
     void SetLoopFile(bool on);
 

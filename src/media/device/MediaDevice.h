@@ -218,6 +218,9 @@ public:
     // nothing; a device that cannot loop keeps it so.
     virtual void setLoop(std::optional<LoopSpan> /*span*/) {}
     virtual std::optional<LoopSpan> loop() const { return std::nullopt; }
+    // A loop is to start at |start| once its end is known (the user marked
+    // one end so far): the device may get ready for the jump back to it.
+    virtual void prepareLoopStart(Milliseconds /*start*/) {}
     virtual void setLoopFile(bool /*on*/) {}
     virtual bool loopsFile() const { return false; }
 

@@ -321,6 +321,14 @@ void Engine::setLoop(std::optional<LoopSpan> span)
         m_loopHead->prepare(std::nullopt);
 }
 
+// The jump back that follows the loop's end at once (the user marks it
+// where playing stands) finds the start decoded already.
+void Engine::prepareLoopStart(Milliseconds start)
+{
+    if (m_loopHead && !m_loop.span())
+        m_loopHead->prepare(Microseconds{start});
+}
+
 void Engine::setSubtitleDelay(Milliseconds delay)
 {
     m_subtitleDelay = delay.count();

@@ -80,6 +80,7 @@ public:
     void setSubtitleDelay(Milliseconds delay) override;
     Milliseconds subtitleDelay() const override { return Milliseconds{m_subtitleDelay.load()}; }
     void setLoop(std::optional<LoopSpan> span) override;
+    void prepareLoopStart(Milliseconds start) override;
     std::optional<LoopSpan> loop() const override { return m_loop.span(); }
     void setLoopFile(bool on) override { m_loop.setWholeFile(on); }
     bool loopsFile() const override { return m_loop.wholeFile(); }

@@ -109,11 +109,16 @@ std::filesystem::path longGroupWithTone()
 // the one look like the other; the longest silence is printed.
 TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
 {
-    const Milliseconds kStarts[] = {500ms, 9000ms};
     constexpr Milliseconds kLength = 600ms;
     constexpr Milliseconds kWatched = kLength + 300ms;
-    for (const Milliseconds start : kStarts) {
-        SCOPED_TRACE("A at " + std::to_string(start.count()) + " ms");
+    const struct {
+        Milliseconds start;
+        bool markedAtTheEnd; // as a user does: A marked, then B where playing stands
+    } kCases[] = {{500ms, false}, {9000ms, false}, {9000ms, true}};
+    for (const auto& c : kCases) {
+        const Milliseconds start = c.start;
+        SCOPED_TRACE("A at " + std::to_string(start.count()) + " ms" +
+                     (c.markedAtTheEnd ? ", B marked where playing stands" : ""));
         RecordingListener listener;
         RecordingSink sink;
         ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
@@ -121,13 +126,24 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
         MediaDevice& device = *listened.device;
         auto& engine = dynamic_cast<Engine&>(device);
         device.setVideoSink(&sink);
-        device.setLoop(LoopSpan{start, start + kLength});
-        device.seek(start);
+        if (c.markedAtTheEnd) {
+            // The jump comes at once: only the start marked earlier is ready.
+            device.prepareLoopStart(start);
+            device.seek(start + kLength - kFrame);
+        } else {
+            device.setLoop(LoopSpan{start, start + kLength});
+            device.seek(start);
+        }
         settle(device);
         sink.forget();
         const std::uint64_t decodedBefore = engine.framesDecoded();
+        if (c.markedAtTheEnd)
+            device.setLoop(LoopSpan{start, start + kLength});
         device.play();
-        const Watched watched = watch(listened, sink, kWatched);
+        // One jump: the next one's start is decoded again meanwhile, in a
+        // race with playing that a loaded machine may lose.
+        const Milliseconds watchedFor = c.markedAtTheEnd ? 300ms : kWatched;
+        const Watched watched = watch(listened, sink, watchedFor);
         const std::uint64_t decoded = engine.framesDecoded() - decodedBefore;
         device.setVideoSink(nullptr);
 
@@ -143,7 +159,7 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
         // The frames played, what playing decodes ahead of them, and no
         // more: a seek from the keyframe to A would add A's own frame count
         // (12 at 0.5 s, 225 at 9 s).
-        EXPECT_LE(decoded, static_cast<std::uint64_t>(kWatched / kFrame) + 3)
+        EXPECT_LE(decoded, static_cast<std::uint64_t>(watchedFor / kFrame) + 3)
             << "the jump decoded the start of the group of pictures again";
         std::cout << "A at " << start.count() << " ms: " << decoded
                   << " pictures decoded, longest silence " << watched.longestSilence.count()
