@@ -9,13 +9,7 @@ source "$(dirname "$0")/lib.sh"
 
 # Red for 3 s, blue for long enough that a slow machine sees it, then green
 # for the last seconds.
-ffmpeg -v error -y -filter_complex \
-    "color=c=red:s=320x240:r=25:d=3[a];color=c=blue:s=320x240:r=25:d=27[b];
-     color=c=lime:s=320x240:r=25:d=4[c];[a][b][c]concat=n=3" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$work/clip.mp4" || fail "ffmpeg failed"
-red=254,0,0
-blue=0,0,254
-green=0,254,0
+make_red_blue_green "$work/clip.mp4" 3 27 4
 
 open_clip "$work/clip.mp4" 320
 picture_x=$((X + 160))

@@ -28,6 +28,20 @@ make_clip() {
         fail "ffmpeg could not make $path"
 }
 
+# A silent 320x240 clip that is red, then blue, then green, for the seconds
+# given, and the colours as screen_pixel reads them:
+# make_red_blue_green PATH RED_SECONDS BLUE_SECONDS GREEN_SECONDS
+red=254,0,0
+blue=0,0,254
+green=0,254,0
+make_red_blue_green() {
+    local path=$1
+    ffmpeg -v error -y -filter_complex \
+        "color=c=red:s=320x240:r=25:d=$2[a];color=c=blue:s=320x240:r=25:d=$3[b];
+         color=c=lime:s=320x240:r=25:d=$4[c];[a][b][c]concat=n=3" \
+        -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$path" || fail "ffmpeg could not make $path"
+}
+
 # Visible windows of the player, one id a line.
 player_windows() {
     xdotool search --onlyvisible --pid "$player" 2>/dev/null || true

@@ -9,13 +9,7 @@ set -euo pipefail
 tarnview=$1
 source "$(dirname "$0")/lib.sh"
 
-ffmpeg -v error -y -filter_complex \
-    "color=c=red:s=320x240:r=25:d=1.5[a];color=c=blue:s=320x240:r=25:d=2[b];
-     color=c=lime:s=320x240:r=25:d=1.5[c];[a][b][c]concat=n=3" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$work/clip.mp4" || fail "ffmpeg failed"
-red=254,0,0
-blue=0,0,254
-green=0,254,0
+make_red_blue_green "$work/clip.mp4" 1.5 2 1.5
 
 open_clip "$work/clip.mp4" 320
 picture_x=$((X + 160))
