@@ -163,27 +163,29 @@ bool ResumePlaces::OpenEntry(TRegistry& registry, const FileIdentity& file, bool
     return registry.OpenKey(name, false);
 }
 
-std::optional<int> ResumePlaces::Place(const FileIdentity& file, int lengthMs) const
+ResumePlaces::Kept ResumePlaces::KeptFor(const FileIdentity& file, int lengthMs) const
 {
     if (!Keeps(file.path, lengthMs))
-        return std::nullopt;
+        return {};
     TRegistry registry;
     if (!OpenEntry(registry, file, false))
-        return std::nullopt;
+        return {};
+    Kept kept{std::nullopt,
+              {readDelay(registry, kAudioDelayValue), readDelay(registry, kSubtitleDelayValue)}};
     const auto place = registry.ReadNumber(kPositionValue);
-    if (!place || *place >= static_cast<std::uint32_t>(lengthMs) || nearAnEnd(*place, lengthMs))
-        return std::nullopt;
-    return static_cast<int>(*place);
+    if (place && *place < static_cast<std::uint32_t>(lengthMs) && !nearAnEnd(*place, lengthMs))
+        kept.place = static_cast<int>(*place);
+    return kept;
+}
+
+std::optional<int> ResumePlaces::Place(const FileIdentity& file, int lengthMs) const
+{
+    return KeptFor(file, lengthMs).place;
 }
 
 FileDelays ResumePlaces::Delays(const FileIdentity& file, int lengthMs) const
 {
-    if (!Keeps(file.path, lengthMs))
-        return {};
-    TRegistry registry;
-    if (!OpenEntry(registry, file, false))
-        return {};
-    return {readDelay(registry, kAudioDelayValue), readDelay(registry, kSubtitleDelayValue)};
+    return KeptFor(file, lengthMs).delays;
 }
 
 void ResumePlaces::Leave(const FileIdentity& file, int positionMs, int lengthMs, FileDelays delays)

@@ -44,10 +44,16 @@ public:
     // Whether places in this media are kept at all.
     static bool Keeps(const std::string& path, int lengthMs);
 
-    // The place to start the file at; nothing when none is kept for it.
+    // What is kept of the file, read at once: the place to start it at
+    // (nothing when none is kept) and the delays to play it with.
+    struct Kept {
+        std::optional<int> place;
+        FileDelays delays;
+    };
+    Kept KeptFor(const FileIdentity& file, int lengthMs) const;
+    // Each half of it alone.
     std::optional<int> Place(const FileIdentity& file, int lengthMs) const;
 
-    // The delays to play the file with; none when none are kept for it.
     FileDelays Delays(const FileIdentity& file, int lengthMs) const;
 
     // Keeps where the file was left, or forgets its place when it was left

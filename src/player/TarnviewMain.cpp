@@ -424,12 +424,12 @@ void TForm1::opened()
         m_openFile = FileIdentity::Of(m_openPath);
     if (!m_openFile)
         return;
-    const FileDelays delays = m_places.Delays(*m_openFile, MediaPlayer1->Length());
-    if (delays.audioMs != 0)
-        MediaPlayer1->SetAudioDelay(delays.audioMs);
-    if (delays.subtitleMs != 0)
-        MediaPlayer1->SetSubtitleDelay(delays.subtitleMs);
-    if (const auto place = m_places.Place(*m_openFile, MediaPlayer1->Length())) {
+    const ResumePlaces::Kept kept = m_places.KeptFor(*m_openFile, MediaPlayer1->Length());
+    if (kept.delays.audioMs != 0)
+        MediaPlayer1->SetAudioDelay(kept.delays.audioMs);
+    if (kept.delays.subtitleMs != 0)
+        MediaPlayer1->SetSubtitleDelay(kept.delays.subtitleMs);
+    if (const auto place = kept.place) {
         MediaPlayer1->SetPosition(*place);
         MediaPlayer1->Play();
         m_resumedText = ResumedText(*place);
