@@ -1,3 +1,4 @@
+#include "PqSignal.h"
 #include "TestFrames.h"
 #include "media/video/FrameConverter.h"
 
@@ -12,18 +13,6 @@ extern "C" {
 
 namespace tarnview::media::test {
 namespace {
-
-// SMPTE ST 2084's inverse EOTF: the signal for light in cd/m2.
-double pqSignal(double nits)
-{
-    const double m1 = 2610.0 / 16384.0;
-    const double m2 = 2523.0 / 4096.0 * 128.0;
-    const double c1 = 3424.0 / 4096.0;
-    const double c2 = 2413.0 / 4096.0 * 32.0;
-    const double c3 = 2392.0 / 4096.0 * 32.0;
-    const double y = std::pow(nits / 10000.0, m1);
-    return std::pow((c1 + c2 * y) / (1.0 + c3 * y), m2);
-}
 
 std::array<int, 3> greyAt(double signal)
 {
