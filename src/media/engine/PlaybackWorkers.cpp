@@ -138,6 +138,9 @@ bool PlaybackWorkers::replayCachedFrame()
     const ShownFrame::FramePtr cached = m_cache.nextOf(current->time);
     if (!cached)
         return false;
+    // Frames decoded ahead while paused may lie past a loop's end.
+    if (loopEndsBefore(cached->time))
+        return true;
     if (waitForClock(cached->time) && !m_shown.present(cached, m_stillPlaying))
         m_playback.gate().waitUntilClosed(); // a halt: parking follows
     return true;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -27,19 +28,37 @@ std::filesystem::path pictureWithTone()
 
 // What the test heard and saw while it drained the output in real time.
 struct Watched {
-    std::vector<int64_t> shown;    // times of the pictures, in order
+    std::vector<int64_t> shown;    // times of the pictures, in order, from the one on screen
     Milliseconds latestPlace{};    // the furthest place read
     Milliseconds longestSilence{}; // of the sound taken
+    Milliseconds listened{};       // sound taken, which the clock follows
 };
 
-Watched watch(ListenedDevice& listened, const RecordingSink& sink, Milliseconds lasting)
+bool jumpedBack(const std::vector<int64_t>& shown)
+{
+    return std::adjacent_find(shown.begin(), shown.end(), std::greater<>()) != shown.end();
+}
+
+enum class Until { Lasting, FirstJump };
+
+// Takes the sound in real time for |lasting|, or until the first jump back
+// shows when asked: a loaded machine may take a while to get there.
+Watched watch(ListenedDevice& listened, const RecordingSink& sink, Milliseconds lasting,
+              Until until = Until::Lasting)
 {
     constexpr std::size_t kPeriod = 480; // 10 ms
     const int rate = listened.output().sampleRate();
     Watched watched;
+    const auto shown = [&sink, onScreen = sink.shownTime()] {
+        std::vector<int64_t> times = sink.shownTimes();
+        times.insert(times.begin(), onScreen);
+        return times;
+    };
     std::size_t quiet = 0;
     std::size_t longestQuiet = 0;
-    for (auto taken = 0ms; taken < lasting; taken += 10ms) {
+    for (; watched.listened < lasting; watched.listened += 10ms) {
+        if (until == Until::FirstJump && jumpedBack(shown()))
+            break;
         listened.output().listen(kPeriod);
         for (const float sample : listened.output().firstChannel()) {
             quiet = std::abs(sample) < 1e-4f ? quiet + 1 : 0;
@@ -48,7 +67,7 @@ Watched watch(ListenedDevice& listened, const RecordingSink& sink, Milliseconds 
         watched.latestPlace = std::max(watched.latestPlace, listened.device->position());
         std::this_thread::sleep_for(10ms);
     }
-    watched.shown = sink.shownTimes();
+    watched.shown = shown();
     watched.longestSilence = Milliseconds{static_cast<int64_t>(longestQuiet) * 1000 / rate};
     return watched;
 }
@@ -102,6 +121,16 @@ std::filesystem::path longGroupWithTone()
                       "libx264", "-g", "250", "-c:a", "flac"});
 }
 
+// Paused, the engine decodes a few frames ahead of the one on screen.
+void decodingAheadRests(const Engine& engine)
+{
+    for (int rested = 0, waited = 0; rested < 10 && waited < 300; ++waited) {
+        const std::uint64_t before = engine.framesDecoded();
+        std::this_thread::sleep_for(10ms);
+        rested = engine.framesDecoded() == before ? rested + 1 : 0;
+    }
+}
+
 // Far from the keyframe the jump back would decode the whole start of the
 // group of pictures, with the sound silent meanwhile; the loop's start,
 // decoded ahead (settle waits for it), leaves only the stretch's own frames
@@ -135,6 +164,8 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
             device.seek(start);
         }
         settle(device);
+        if (c.markedAtTheEnd)
+            decodingAheadRests(engine); // so that frames past B wait in the cache
         sink.forget();
         const std::uint64_t decodedBefore = engine.framesDecoded();
         if (c.markedAtTheEnd)
@@ -142,8 +173,8 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
         device.play();
         // One jump: the next one's start is decoded again meanwhile, in a
         // race with playing that a loaded machine may lose.
-        const Milliseconds watchedFor = c.markedAtTheEnd ? 300ms : kWatched;
-        const Watched watched = watch(listened, sink, watchedFor);
+        const Watched watched = c.markedAtTheEnd ? watch(listened, sink, kWatched, Until::FirstJump)
+                                                 : watch(listened, sink, kWatched);
         const std::uint64_t decoded = engine.framesDecoded() - decodedBefore;
         device.setVideoSink(nullptr);
 
@@ -155,11 +186,13 @@ TEST(EngineLoopTest, TheJumpBackInALongGroupOfPicturesDecodesOnlyTheStretch)
             // The frame on screen at A.
             EXPECT_EQ(watched.shown[i], start / kFrame * kFrame.count() * 1000) << "jump " << jumps;
         }
+        for (const int64_t time : watched.shown)
+            EXPECT_LT(time, Microseconds{start + kLength}.count()) << "a picture past B";
         EXPECT_EQ(jumps, 1);
         // The frames played, what playing decodes ahead of them, and no
         // more: a seek from the keyframe to A would add A's own frame count
         // (12 at 0.5 s, 225 at 9 s).
-        EXPECT_LE(decoded, static_cast<std::uint64_t>(watchedFor / kFrame) + 3)
+        EXPECT_LE(decoded, static_cast<std::uint64_t>(watched.listened / kFrame) + 3)
             << "the jump decoded the start of the group of pictures again";
         std::cout << "A at " << start.count() << " ms: " << decoded
                   << " pictures decoded, longest silence " << watched.longestSilence.count()
