@@ -25,9 +25,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # Each configuration is built once, a target's files compiled together
 # (unity builds): most of the time goes on the same Qt, FFmpeg and test
-# headers, which are then read once a batch instead of once a file.
+# headers, which are then read once a batch instead of once a file. Batches
+# of 24 read them a third as often as CMake's 8 and still keep two cores busy.
 configure() {
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON "${@:2}"
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
+          -DCMAKE_UNITY_BUILD_BATCH_SIZE=24 "${@:2}"
 }
 
 configure build-asan -DTARNVIEW_SANITIZE=ON

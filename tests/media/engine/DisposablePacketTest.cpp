@@ -68,7 +68,7 @@ struct PacketCase {
 
 constexpr Framing kLength4 = Framing::Length4;
 
-const PacketCase kCases[] = {
+const PacketCase kPacketCases[] = {
     {"non-reference slice", lengthPrefixed({kNonReferenceSlice}), kLength4, true},
     {"with SEI before it", lengthPrefixed({kSei, kNonReferenceSlice}), kLength4, true},
     {"reference slice", lengthPrefixed({kReferenceSlice}), kLength4, false},
@@ -109,7 +109,7 @@ const PacketCase kCases[] = {
 
 TEST(DisposablePacketTest, OnlyPicturesNoneReferToAreLeftOut)
 {
-    for (const PacketCase& c : kCases) {
+    for (const PacketCase& c : kPacketCases) {
         SCOPED_TRACE(c.name);
         AVCodecParameters stream{};
         stream.codec_id = c.codec;
