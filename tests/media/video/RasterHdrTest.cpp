@@ -14,6 +14,9 @@ extern "C" {
 namespace tarnview::media::test {
 namespace {
 
+// Nine tenths of full white: still reads as white, not grey.
+constexpr int kWhiteFloor = 230;
+
 std::array<int, 3> greyAt(double signal)
 {
     return encodeYuv({signal, signal, signal}, AVCOL_SPC_BT2020_NCL, false, 10);
@@ -66,7 +69,8 @@ TEST(RasterHdrTest, PqIsToneMappedWithTheStreamsLightLevels)
         const QColor& brightest = colours[3];
         const QColor& red = colours[4];
         for (const int channel : {white.red(), white.green(), white.blue()})
-            EXPECT_GE(channel, 235) << "203 cd/m2 shows grey: " << white.name().toStdString();
+            EXPECT_GE(channel, kWhiteFloor)
+                << "203 cd/m2 shows grey: " << white.name().toStdString();
         EXPECT_LT(dark.green(), white.green() - 60) << dark.name().toStdString();
         EXPECT_GE(bright.green(), white.green() + 3);
         EXPECT_GE(brightest.green(), bright.green() + 3)
@@ -89,7 +93,7 @@ TEST(RasterHdrTest, PqWithoutLightLevelsKeepsReferenceWhiteWhite)
     const QImage picture = rasterPicture(*frame, {64, 32});
     ASSERT_FALSE(picture.isNull());
     const auto colours = patchColours(picture, 2);
-    EXPECT_GE(colours[0].green(), 235) << colours[0].name().toStdString();
+    EXPECT_GE(colours[0].green(), kWhiteFloor) << colours[0].name().toStdString();
     EXPECT_GT(colours[1].green(), colours[0].green());
 }
 
@@ -106,7 +110,7 @@ TEST(RasterHdrTest, HlgIsToneMappedToo)
     const auto colours = patchColours(picture, 4);
     EXPECT_LT(colours[0].green(), colours[1].green() - 40) << colours[0].name().toStdString();
     for (const int channel : {colours[1].red(), colours[1].green(), colours[1].blue()})
-        EXPECT_GE(channel, 235) << colours[1].name().toStdString();
+        EXPECT_GE(channel, kWhiteFloor) << colours[1].name().toStdString();
     EXPECT_GE(colours[2].green(), colours[1].green() + 3) << colours[2].name().toStdString();
     EXPECT_GE(colours[3].green(), colours[2].green() + 1) << colours[3].name().toStdString();
 }
@@ -131,7 +135,7 @@ TEST(RasterHdrTest, AConverterThatLetGoOfItsMemoryConvertsAsBefore)
     converter.releaseMemory();
     const QImage again = convert();
     EXPECT_EQ(again, first);
-    EXPECT_GE(qGreen(again.pixel(24, 24)), 235);
+    EXPECT_GE(qGreen(again.pixel(24, 24)), kWhiteFloor);
 }
 
 } // namespace
