@@ -145,6 +145,7 @@ const Case kCases[] = {
     {"1080p X 2", AV_PIX_FMT_YUV420P, 1920, 1080, 3840, 2160},
     {"1080p 10-bit fitted", AV_PIX_FMT_YUV420P10LE, 1920, 1080, 1272, 716},
     {"1080p 10-bit PQ fitted", AV_PIX_FMT_YUV420P10LE, 1920, 1080, 1272, 716, true},
+    {"1080p 10-bit PQ X 2", AV_PIX_FMT_YUV420P10LE, 1920, 1080, 3840, 2160, true},
     {"2160p 10-bit PQ in 1280x720", AV_PIX_FMT_YUV420P10LE, 3840, 2160, 1280, 720, true},
     {"2160p 10-bit PQ at its own size", AV_PIX_FMT_YUV420P10LE, 3840, 2160, 3840, 2160, true},
 };

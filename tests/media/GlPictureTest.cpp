@@ -207,9 +207,11 @@ const HdrCase kHdrCases[] = {
      AVCOL_TRC_SMPTE2084,
      {pqSignal(203), pqSignal(1000), pqSignal(4000)},
      true},
+    // Taken as graded up to 1000 cd/m², as HDR10 mostly is, and as the
+    // raster surface takes it.
     {"PQ without metadata",
      AVCOL_TRC_SMPTE2084,
-     {pqSignal(203), pqSignal(1000), pqSignal(4000)},
+     {pqSignal(203), pqSignal(500), pqSignal(1000)},
      false},
     // HLG's reference white is 75 % of its signal, 85 % about 380 cd/m², and
     // 100 % its peak of 1000 cd/m².
@@ -267,7 +269,7 @@ TEST(GlPictureTest, BringsHdrWhiteToSdrWhiteAndKeepsHighlightsApart)
                         std::to_string(colour[2]);
             return text;
         };
-        EXPECT_GE(shown[0][1], 0.8 * 255) << describe();
+        EXPECT_GE(shown[0][1], 0.9 * 255) << describe();
         EXPECT_LE(std::abs(shown[0][0] - shown[0][2]), 2.0) << "white is grey: " << describe();
         EXPECT_GE(shown[1][1], shown[0][1] + 3.0) << describe();
         EXPECT_GE(shown[2][1], shown[1][1] + 3.0) << describe();

@@ -117,7 +117,7 @@ VideoDecoder::VideoDecoder(const MediaFile& file, CodecContextPtr context, Frame
     : m_file(file), m_stream(file.videoStream()), m_context(std::move(context)), m_cache(cache),
       m_displaySize(displaySizeOf(file.format(), file.videoStream())),
       m_rotation(rotationOf(file.videoStream())),
-      m_frameDuration(frameDurationOf(file.videoStream()))
+      m_frameDuration(frameDurationOf(file.videoStream())), m_lightLevels(*file.videoStream())
 {
 }
 
@@ -330,6 +330,7 @@ VideoDecoder::FramePtr VideoDecoder::wrap(AVFrame* picture)
         av_frame_unref(picture); // a damaged frame that no surface could take
         return nullptr;
     }
+    m_lightLevels.addTo(*picture);
     int64_t timestamp = picture->best_effort_timestamp;
     if (timestamp == AV_NOPTS_VALUE)
         timestamp = picture->pts;

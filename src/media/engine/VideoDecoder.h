@@ -4,6 +4,7 @@
 #include "media/engine/FrameCache.h"
 #include "media/engine/MediaFile.h"
 #include "media/engine/PacketQueue.h"
+#include "media/engine/StreamLightLevels.h"
 
 #include <atomic>
 #include <cstdint>
@@ -100,6 +101,7 @@ private:
     VideoSize m_displaySize;
     int m_rotation = 0;
     Microseconds m_frameDuration{};
+    StreamLightLevels m_lightLevels;
     AVFramePtr m_scratch{av_frame_alloc()};
 
     FramePtr m_peeked;

@@ -3,6 +3,7 @@
 #include "media/device/VideoFrame.h"
 #include "media/video/ColourSpace.h"
 #include "media/video/PlaceboAvFrame.h"
+#include "media/video/ToneCurve.h"
 
 #include <libplacebo/shaders/colorspace.h>
 #include <libplacebo/tone_mapping.h>
@@ -15,22 +16,40 @@ namespace {
 // libplacebo to dither to 8 bits.
 constexpr int kTargetFormat = 0x8058;
 
-// HDR into SDR by the curve of ITU-R BT.2390 with the Report's own knee
-// (libplacebo's default knee sits higher, and shows graphics white at 203
-// cd/m² as light grey), guided by the stream's mastering and content light
-// levels and by the peak measured in the picture; colours outside BT.709 are
-// desaturated towards white at their luminance rather than clipped channel
-// by channel.
+// ToneCurve as libplacebo's tone-mapping function, so that both surfaces
+// show HDR alike: light in cd/m², up to the content's peak (input_max), to
+// light up to the display's white (output_max).
+void mapByToneCurve(float* lut, const pl_tone_map_params* params)
+{
+    const ToneCurve curve(params->input_max);
+    for (std::size_t i = 0; i < params->lut_size; ++i)
+        lut[i] = static_cast<float>(curve.displayLight(lut[i]) * params->output_max);
+}
+
+const pl_tone_map_function kToneCurveFunction = [] {
+    pl_tone_map_function function{};
+    function.name = "tarnview";
+    function.description = "Tarnview's tone curve";
+    function.scaling = PL_HDR_NITS;
+    function.map = mapByToneCurve;
+    return function;
+}();
+
+// HDR into SDR by ToneCurve on each pixel's brightest component, as the
+// raster surface does, with no crosstalk between the components, which
+// would grey saturated highlights; colours outside BT.709 are then clipped,
+// as there.
 const pl_color_map_params kColourMapping = [] {
     pl_color_map_params mapping = pl_color_map_default_params;
-    mapping.tone_mapping_function = &pl_tone_map_bt2390;
-    mapping.tone_mapping_param = 0.5f;
-    mapping.gamut_mode = PL_GAMUT_DESATURATE;
+    mapping.tone_mapping_function = &kToneCurveFunction;
+    mapping.tone_mapping_mode = PL_TONE_MAP_MAX;
+    mapping.tone_mapping_crosstalk = 0.0f;
+    mapping.gamut_mode = PL_GAMUT_CLIP;
     return mapping;
 }();
 
 // libplacebo's high quality (anti-aliased downscaling, blue-noise
-// dithering, peak detection), with changes measured against zimg's Spline36
+// dithering), with changes measured against zimg's Spline36
 // and Lanczos: Spline36 up and down, as mpv's gpu-hq scales. Its round EWA
 // Lanczos blurred single-pixel detail at twice the size (32.3 dB against
 // 36.7 for Spline36 in bench/picture-quality's 480p frame), and Mitchell down
@@ -39,8 +58,11 @@ const pl_color_map_params kColourMapping = [] {
 // against 35 dB at twice the size); no anti-ringing, which cost 11 dB on a
 // zone plate. Chroma planes go up by Spline36 too: with EWA Lanczos there,
 // the whole player took 2.7 times the CPU playing 720p at natural size on
-// llvmpipe. And without debanding, whose grain would change every picture as
-// it was made.
+// llvmpipe. Without debanding, whose grain would change every picture as it
+// was made. And without measuring each picture's peak: libplacebo smooths
+// that over a hundred pictures, so after every start and seek highlights
+// brightened and dimmed for seconds; the stream's own light levels hold
+// still, and are what the raster surface goes by.
 const pl_render_params kRenderParams = [] {
     pl_render_params params = pl_render_high_quality_params;
     params.upscaler = &pl_filter_spline36;
@@ -49,7 +71,7 @@ const pl_render_params kRenderParams = [] {
     params.disable_linear_scaling = true;
     params.antiringing_strength = 0.0f;
     params.deband_params = nullptr;
-    params.peak_detect_params = &pl_peak_detect_default_params;
+    params.peak_detect_params = nullptr;
     params.color_map_params = &kColourMapping;
     return params;
 }();
@@ -137,8 +159,15 @@ bool PlaceboRenderer::draw(const std::shared_ptr<const VideoFrame>& frame, unsig
     target.repr.bits.sample_depth = 8;
     target.repr.bits.color_depth = 8;
     // Left unknown, the display takes the picture's primaries and transfer
-    // where they are SDR and of standard gamut, else SDR BT.709.
+    // where they are SDR and of standard gamut. HDR goes to BT.709 with
+    // BT.1886's gamma on a display of true black, as zimg encodes it on the
+    // raster surface; libplacebo's own guess of a 1000:1 display would
+    // darken the shadows there.
     target.color = pl_color_space_unknown;
+    if (dynamicRangeOf(*frame->picture) != DynamicRange::Standard) {
+        target.color.primaries = PL_COLOR_PRIM_BT_709;
+        target.color.transfer = PL_COLOR_TRC_GAMMA24;
+    }
     // GL's framebuffer counts lines from the bottom: the picture is drawn
     // upside down into it, so that it shows upright.
     target.crop = {static_cast<float>(area.left()), static_cast<float>(room.height() - area.top()),
@@ -155,6 +184,11 @@ bool PlaceboRenderer::upload(const std::shared_ptr<const VideoFrame>& frame)
     if (!tarnview_placebo_map_frame(m_gl->gpu, &image, m_planes->data(), &picture,
                                     colourSpaceOf(picture), isFullRange(picture)))
         return false;
+    // The content's peak as the raster surface takes it: libplacebo reads
+    // only the mastering display's, where the content light level, when
+    // known, is nearer the truth.
+    if (pl_color_transfer_is_hdr(image.color.transfer))
+        image.color.hdr.max_luma = static_cast<float>(contentPeakOf(picture));
     m_image = image;
     m_uploaded = frame;
     return true;

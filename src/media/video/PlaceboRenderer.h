@@ -18,7 +18,7 @@ struct VideoFrame;
 // is current when it is made: each plane goes to the GPU as decoded, and
 // libplacebo converts it in the stream's colours (matrix, range, chroma
 // siting, primaries, transfer), tone-maps PQ and HLG into SDR BT.709 by
-// BT.2390 with the stream's mastering and content light levels, scales with
+// ToneCurve with the stream's light levels, as the raster surface does, scales with
 // Spline36 up and down (anti-aliased), and dithers deeper sources to the
 // framebuffer's 8 bits. Every call, the destructor too, must find that
 // context current.

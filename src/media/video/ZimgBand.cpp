@@ -54,6 +54,15 @@ zimg_image_format rgbFormat(unsigned width, unsigned height, zimg_pixel_type_e t
     return format;
 }
 
+// Makes format's lines from top, height of them, the part a band shows.
+void showLines(zimg_image_format& format, double top, double height)
+{
+    format.active_region.left = 0.0;
+    format.active_region.width = format.width;
+    format.active_region.top = top;
+    format.active_region.height = height;
+}
+
 } // namespace
 
 std::unique_ptr<ZimgBand> ZimgBand::build(const Shape& shape,
@@ -72,15 +81,13 @@ std::unique_ptr<ZimgBand> ZimgBand::build(const Shape& shape,
     const unsigned last =
         std::min(source.height,
                  (static_cast<unsigned>(std::ceil(top + height + reach)) + step - 1) / step * step);
-    std::unique_ptr<ZimgBand> band(
-        new ZimgBand(shape.width, shape.top, shape.rows, first, source.subsample_h));
-    source.height = last - first;
-    source.active_region.left = 0.0;
-    source.active_region.width = source.width;
-    source.active_region.top = top - first;
-    source.active_region.height = height;
+    const unsigned sourceLines = last - first;
+    source.height = sourceLines;
     std::string error;
     if (!shape.toneMapped) {
+        std::unique_ptr<ZimgBand> band(new ZimgBand(shape.width, shape.top, shape.rows, first,
+                                                    source.subsample_h, shape.width, shape.rows));
+        showLines(source, top - first, height);
         band->m_toRgb = ZimgGraph::build(
             source, rgbFormat(shape.width, shape.rows, ZIMG_PIXEL_BYTE), params, error);
         return band->m_toRgb ? std::move(band) : nullptr;
@@ -88,9 +95,20 @@ std::unique_ptr<ZimgBand> ZimgBand::build(const Shape& shape,
 
     // Linear light in units of the display's white (nominal_peak_luminance):
     // PQ's absolute light, HLG's as shown on its nominal 1000 cd/m2 display.
-    zimg_image_format light = rgbFormat(shape.width, shape.rows, ZIMG_PIXEL_FLOAT);
+    // It is tone-mapped at the source's size where that is the smaller, as
+    // when a picture is shown larger than it is: the light is then scaled
+    // on its way to the display, once tone-mapped.
+    const bool atSourceSize = static_cast<std::uint64_t>(source.width) * sourceLines <
+                              static_cast<std::uint64_t>(shape.width) * shape.rows;
+    const unsigned lightWidth = atSourceSize ? source.width : shape.width;
+    const unsigned lightLines = atSourceSize ? sourceLines : shape.rows;
+    std::unique_ptr<ZimgBand> band(new ZimgBand(shape.width, shape.top, shape.rows, first,
+                                                source.subsample_h, lightWidth, lightLines));
+    zimg_image_format light = rgbFormat(lightWidth, lightLines, ZIMG_PIXEL_FLOAT);
     light.transfer_characteristics = ZIMG_TRANSFER_LINEAR;
     light.color_primaries = ZIMG_PRIMARIES_BT709;
+    if (!atSourceSize)
+        showLines(source, top - first, height);
     zimg_graph_builder_params lightParams = params;
     lightParams.nominal_peak_luminance = ToneMapper::kDisplayWhiteNits;
     band->m_toRgb = ZimgGraph::build(source, light, lightParams, error);
@@ -98,6 +116,8 @@ std::unique_ptr<ZimgBand> ZimgBand::build(const Shape& shape,
     zimg_image_format display = rgbFormat(shape.width, shape.rows, ZIMG_PIXEL_BYTE);
     display.transfer_characteristics = ZIMG_TRANSFER_BT709;
     display.color_primaries = ZIMG_PRIMARIES_BT709;
+    if (atSourceSize)
+        showLines(light, top - first, height);
     if (band->m_toRgb)
         band->m_toDisplay = ZimgGraph::build(light, display, params, error);
     return band->m_toDisplay ? std::move(band) : nullptr;
@@ -126,13 +146,13 @@ bool ZimgBand::convert(const zimg_image_buffer_const& picture, const ToneMapper*
     }
     if (!m_toDisplay)
         return pack(*m_toRgb, source, target, stride, order);
-    if (!toneMapper || !m_light.fit(m_width, m_rows, sizeof(float)) ||
+    if (!toneMapper || !m_light.fit(m_lightWidth, m_lightLines, sizeof(float)) ||
         !m_toRgb->process(source, m_light.buffer(ZIMG_BUFFER_MAX)))
         return false;
-    for (unsigned line = 0; line < m_rows; ++line) {
+    for (unsigned line = 0; line < m_lightLines; ++line) {
         toneMapper->apply(reinterpret_cast<float*>(m_light.line(0, line)),
                           reinterpret_cast<float*>(m_light.line(1, line)),
-                          reinterpret_cast<float*>(m_light.line(2, line)), m_width);
+                          reinterpret_cast<float*>(m_light.line(2, line)), m_lightWidth);
     }
     return pack(*m_toDisplay, m_light.constBuffer(ZIMG_BUFFER_MAX), target, stride, order);
 }

@@ -20,7 +20,9 @@ enum class PixelOrder {
 // target, with the zimg graphs that make it from the part of the source it
 // shows (the filters still reach across the band's edges, so bands join
 // without a seam) and the memory they work in. SDR: one graph straight to
-// 8-bit RGB. HDR: one to linear BT.709 light, tone-mapped, then one to 8 bits.
+// 8-bit RGB. HDR: one to linear BT.709 light, tone-mapped, then one to 8 bits;
+// the light is at the source's size when that is the smaller, and scaled by
+// the second graph.
 class ZimgBand {
 public:
     struct Shape {
@@ -44,9 +46,9 @@ public:
 
 private:
     ZimgBand(unsigned width, unsigned top, unsigned rows, unsigned sourceTop,
-             unsigned subsampleHeight)
+             unsigned subsampleHeight, unsigned lightWidth, unsigned lightLines)
         : m_width(width), m_top(top), m_rows(rows), m_sourceTop(sourceTop),
-          m_subsampleHeight(subsampleHeight)
+          m_subsampleHeight(subsampleHeight), m_lightWidth(lightWidth), m_lightLines(lightLines)
     {
     }
 
@@ -58,6 +60,10 @@ private:
     const unsigned m_rows;
     const unsigned m_sourceTop; // the first source line the graphs read
     const unsigned m_subsampleHeight;
+    // HDR only: the size the light is tone-mapped at, the band's own or, when
+    // smaller, that of the source lines it is made from.
+    const unsigned m_lightWidth;
+    const unsigned m_lightLines;
     std::unique_ptr<ZimgGraph> m_toRgb;     // SDR: to 8-bit RGB; HDR: to linear light
     std::unique_ptr<ZimgGraph> m_toDisplay; // HDR only: tone-mapped light to 8 bits
     AlignedPlanes m_light;                  // HDR only: the band in linear light

@@ -14,6 +14,9 @@ extern "C" {
 namespace tarnview::media::test {
 namespace {
 
+// Nine tenths of full white: still reads as white, not grey.
+constexpr int kWhiteFloor = 230;
+
 std::array<int, 3> greyAt(double signal)
 {
     return encodeYuv({signal, signal, signal}, AVCOL_SPC_BT2020_NCL, false, 10);
@@ -66,7 +69,8 @@ TEST(RasterHdrTest, PqIsToneMappedWithTheStreamsLightLevels)
         const QColor& brightest = colours[3];
         const QColor& red = colours[4];
         for (const int channel : {white.red(), white.green(), white.blue()})
-            EXPECT_GE(channel, 235) << "203 cd/m2 shows grey: " << white.name().toStdString();
+            EXPECT_GE(channel, kWhiteFloor)
+                << "203 cd/m2 shows grey: " << white.name().toStdString();
         EXPECT_LT(dark.green(), white.green() - 60) << dark.name().toStdString();
         EXPECT_GE(bright.green(), white.green() + 3);
         EXPECT_GE(brightest.green(), bright.green() + 3)
@@ -89,7 +93,7 @@ TEST(RasterHdrTest, PqWithoutLightLevelsKeepsReferenceWhiteWhite)
     const QImage picture = rasterPicture(*frame, {64, 32});
     ASSERT_FALSE(picture.isNull());
     const auto colours = patchColours(picture, 2);
-    EXPECT_GE(colours[0].green(), 235) << colours[0].name().toStdString();
+    EXPECT_GE(colours[0].green(), kWhiteFloor) << colours[0].name().toStdString();
     EXPECT_GT(colours[1].green(), colours[0].green());
 }
 
@@ -106,9 +110,53 @@ TEST(RasterHdrTest, HlgIsToneMappedToo)
     const auto colours = patchColours(picture, 4);
     EXPECT_LT(colours[0].green(), colours[1].green() - 40) << colours[0].name().toStdString();
     for (const int channel : {colours[1].red(), colours[1].green(), colours[1].blue()})
-        EXPECT_GE(channel, 235) << colours[1].name().toStdString();
+        EXPECT_GE(channel, kWhiteFloor) << colours[1].name().toStdString();
     EXPECT_GE(colours[2].green(), colours[1].green() + 3) << colours[2].name().toStdString();
     EXPECT_GE(colours[3].green(), colours[2].green() + 1) << colours[3].name().toStdString();
+}
+
+// The mean green of each line.
+std::vector<double> lineLevels(const QImage& picture)
+{
+    std::vector<double> levels;
+    for (int y = 0; y < picture.height(); ++y) {
+        double sum = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            sum += qGreen(picture.pixel(x, y));
+        levels.push_back(sum / picture.width());
+    }
+    return levels;
+}
+
+// Shown larger than it is, an HDR picture is tone-mapped at its own size
+// and then scaled, in two bands on two threads: each line shows what the
+// source lines it lies between show at the picture's own size, with no seam,
+// gap or repeated line where the bands meet.
+TEST(RasterHdrTest, APictureShownLargerFollowsItsOwnLinesAcrossTheBands)
+{
+    const QSize source(640, 180);
+    const QSize shown(1600, 900);
+    const FrameTags tags{AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG, AVCOL_TRC_SMPTE2084,
+                         AVCOL_PRI_BT2020};
+    // PQ grey from about 10 to 1000 cd/m² down the picture.
+    const auto frame = makeFrame(AV_PIX_FMT_YUV420P10LE, source, tags, [&](int plane, int, int y) {
+        const double signal = 0.3 + 0.45 * y / (source.height() - 1);
+        return plane == 0 ? static_cast<int>(std::lround(64 + 876 * signal)) : 512;
+    });
+    const std::vector<double> own = lineLevels(rasterPicture(*frame, source));
+    const std::vector<double> larger = lineLevels(rasterPicture(*frame, shown));
+    ASSERT_EQ(own.size(), static_cast<std::size_t>(source.height()));
+    ASSERT_EQ(larger.size(), static_cast<std::size_t>(shown.height()));
+    const double scale = static_cast<double>(source.height()) / shown.height();
+    for (int y = 8; y < shown.height() - 8; ++y) {
+        const double place = (y + 0.5) * scale - 0.5;
+        const auto above = static_cast<std::size_t>(place);
+        const double weight = place - static_cast<double>(above);
+        const double expected = own[above] + (own[above + 1] - own[above]) * weight;
+        // A source line out of place moves a line by 1.1 levels; dithering
+        // leaves a line up to half a level off on its own.
+        ASSERT_NEAR(larger[static_cast<std::size_t>(y)], expected, 0.8) << "line " << y;
+    }
 }
 
 // The worker lets go of the converter's memory while no picture comes; the
@@ -131,7 +179,7 @@ TEST(RasterHdrTest, AConverterThatLetGoOfItsMemoryConvertsAsBefore)
     converter.releaseMemory();
     const QImage again = convert();
     EXPECT_EQ(again, first);
-    EXPECT_GE(qGreen(again.pixel(24, 24)), 235);
+    EXPECT_GE(qGreen(again.pixel(24, 24)), kWhiteFloor);
 }
 
 } // namespace
