@@ -411,6 +411,7 @@ int64_t bytesReadByProcess()
 }
 
 // Opens |film|, plays its first ten seconds and closes it; what that read.
+// At four times the speed: what is read is the same, in a quarter of the time.
 int64_t bytesToPlayTenSeconds(const std::filesystem::path& film)
 {
     RecordingListener listener;
@@ -419,6 +420,7 @@ int64_t bytesToPlayTenSeconds(const std::filesystem::path& film)
         const auto device = openOrFail(film, listener);
         if (!device)
             return 0;
+        device->setSpeed(4.0);
         device->play();
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (device->position() < 10s && std::chrono::steady_clock::now() < deadline)
