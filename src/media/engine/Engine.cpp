@@ -170,8 +170,9 @@ std::optional<MediaError> Engine::showFirstPicture()
 
 void Engine::startWorkers()
 {
-    m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
-                                                [this] { return m_commands.overtaken(); });
+    m_positioner = std::make_unique<Positioner>(
+        m_demuxer, m_cache, m_video.get(), m_sound.get(), [this] { return m_commands.overtaken(); },
+        m_picturesOnly);
     if (m_video && !m_picturesOnly)
         m_loopHead = LoopHead::forMedia(m_path, m_demuxer.file(), *m_video);
     m_workers =

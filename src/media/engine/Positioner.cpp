@@ -28,18 +28,26 @@ constexpr int kLookAheadFrames = 4;
 } // namespace
 
 Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
-                       Overtaken overtaken)
+                       Overtaken overtaken, bool onlySeeks)
     : m_demuxer(demuxer), m_cache(cache), m_video(video), m_sound(sound),
-      m_overtaken(std::move(overtaken))
+      m_overtaken(std::move(overtaken)), m_onlySeeks(onlySeeks)
 {
 }
 
 Positioner::FramePtr Positioner::frameAt(Microseconds time, Watcher& watcher)
 {
+    const bool endsThere = seekEndsAt(time);
     m_cache.setFocus(time);
     if (FramePtr frame = m_cache.frameAt(time))
         return frame;
-    return decodeTo(time, fullDecodeSpan(), &watcher);
+    return decodeTo(time, fullDecodeSpan(), &watcher, endsThere);
+}
+
+bool Positioner::seekEndsAt(Microseconds target)
+{
+    const auto before = std::exchange(m_lastSeek, target);
+    const bool movingOn = before && *before <= target && target - *before <= kForwardDecodeLimit;
+    return m_onlySeeks && !movingOn;
 }
 
 Positioner::FramePtr Positioner::frameAfter(FramePtr current, int frames)
@@ -139,13 +147,14 @@ Microseconds Positioner::fullDecodeSpan() const
 // The frame at |target|, decoded on from the current picture when that is
 // near, otherwise from the keyframe before; frames within |fullDecodeSpan|
 // before the target are all decoded (and cached), earlier non-reference
-// frames may be left out. The decoder stands right after the frame returned.
+// frames may be left out. The decoder stands right after the frame returned,
+// or nowhere when its decoding |endsThere| (VideoDecoder::setTarget).
 Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds fullDecodeSpan,
-                                          Watcher* watcher)
+                                          Watcher* watcher, bool endsThere)
 {
     if (!canDecodeForwardTo(target))
-        return decodeFromKeyframe(target, fullDecodeSpan, watcher);
-    m_video->setTarget(target, target - fullDecodeSpan);
+        return decodeFromKeyframe(target, fullDecodeSpan, watcher, endsThere);
+    m_video->setTarget(target, target - fullDecodeSpan, endsThere);
     return decodeForwardTo(target, watcher);
 }
 
@@ -154,13 +163,14 @@ Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds full
 // none comes: what the decoder gives shows whether the seek worked, and if
 // not, a seek further back tries again, down to the start of the file.
 Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
-                                                    Microseconds fullDecodeSpan, Watcher* watcher)
+                                                    Microseconds fullDecodeSpan, Watcher* watcher,
+                                                    bool endsThere)
 {
     const MediaLength& length = m_demuxer.length();
     Microseconds back{};
     for (;;) {
         const bool atStart = seekDemuxer(m_demuxer.file().videoStream(), target - back);
-        m_video->setTarget(target, target - fullDecodeSpan);
+        m_video->setTarget(target, target - fullDecodeSpan, endsThere);
         FramePtr frame = decodeForwardTo(target, watcher);
         if (atStart || m_overtaken() || (frame && frame->time <= target))
             return frame;

@@ -36,8 +36,13 @@ public:
     };
 
     // |video| and |sound| are null for a stream the device does not play.
+    // |onlySeeks| for a device that is only ever sought (a preview): a seek
+    // ends its decoding at its target (VideoDecoder::setTarget), since the
+    // next one most likely starts over from a keyframe anyway; not one that
+    // lies a little on from the seek before, as when a pointer moves along
+    // a seek bar, so that the next decodes on from its picture.
     Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
-               Overtaken overtaken);
+               Overtaken overtaken, bool onlySeeks = false);
 
     // The picture on screen at |time|; once overtaken, the latest picture
     // decoded toward it (at least one more than the decoder stood at, so
@@ -73,9 +78,11 @@ public:
 
 private:
     Microseconds fullDecodeSpan() const;
-    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan, Watcher* watcher = nullptr);
+    bool seekEndsAt(Microseconds target);
+    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan, Watcher* watcher = nullptr,
+                      bool endsThere = false);
     FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan,
-                                Watcher* watcher = nullptr);
+                                Watcher* watcher = nullptr, bool endsThere = false);
     FramePtr decodeForwardTo(Microseconds target, Watcher* watcher = nullptr);
     bool canDecodeForwardTo(Microseconds target) const;
     bool seekDemuxer(const AVStream* stream, Microseconds target);
@@ -88,6 +95,8 @@ private:
     VideoDecoder* const m_video;
     SoundFeed* const m_sound;
     const Overtaken m_overtaken;
+    const bool m_onlySeeks;
+    std::optional<Microseconds> m_lastSeek; // the target of the seek before
 };
 
 } // namespace tarnview::media

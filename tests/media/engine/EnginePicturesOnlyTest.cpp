@@ -24,7 +24,10 @@ TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
     EXPECT_EQ(device.audioTrack(), -1);
     EXPECT_EQ(device.subtitles(), nullptr);
     device.setVideoSink(&sink);
-    for (const auto target : {1500ms, 130ms, 1980ms}) {
+    // Each starts over from a keyframe and ends its decoding at the target;
+    // the clip has B-frames, which come out of the decoder after the frames
+    // that follow them.
+    for (const auto target : {1500ms, 130ms, 1980ms, 1130ms, 870ms, 610ms}) {
         device.seek(target);
         settle(device);
         // The frame on screen at the target: the one that began at or before it.
@@ -52,7 +55,11 @@ TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
         {6000ms, {6'000'000}},    // on from the first frame
         {2480ms, {0, 2'480'000}}, // back: from the keyframe
         {2000ms, {0, 2'000'000}}, // back again
-        {2100ms, {2'080'000}},    // a little on
+        {2100ms, {2'080'000}},    // a little on: decoded on the way back
+        {2600ms, {0, 2'600'000}}, // on: the seek before ended its decoding at its target
+        {2700ms, {2'680'000}},    // a little on again: on from the frame it stands at
+        {4000ms, {4'000'000}},    // far on, still before the next keyframe
+        {4300ms, {0, 4'280'000}}, // a little on: 4 s was no end of the file
     };
     for (const auto& c : cases) {
         sink.forget();
@@ -60,6 +67,33 @@ TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
         settle(device);
         EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
     }
+    device.setVideoSink(nullptr);
+}
+
+// A seek's decoding ends at its target; a step or playing after it goes on
+// from there all the same, and the frame after the target is not taken for
+// the file's last.
+TEST(EnginePicturesOnlyTest, StepsAndPlaysOnAfterASeek)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto opened = openEngine(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    device.setVideoSink(&sink);
+    device.seek(1500ms);
+    settle(device);
+    for (const int64_t expected : {1'520'000, 1'560'000}) {
+        device.step(1);
+        settle(device);
+        EXPECT_EQ(sink.shownTime(), expected);
+    }
+    device.seek(700ms);
+    settle(device);
+    device.play();
+    EXPECT_TRUE(waitUntil([&] { return sink.shownTime() >= 800'000; }));
+    device.halt();
+    EXPECT_EQ(listener.ends(), 0);
     device.setVideoSink(nullptr);
 }
 
