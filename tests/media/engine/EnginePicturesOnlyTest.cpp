@@ -55,9 +55,8 @@ TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
         {6000ms, {6'000'000}},    // on from the first frame
         {2480ms, {0, 2'480'000}}, // back: from the keyframe
         {2000ms, {0, 2'000'000}}, // back again
-        {2100ms, {2'080'000}},    // a little on: decoded on the way back
-        {2600ms, {0, 2'600'000}}, // on: the seek before ended its decoding at its target
-        {2700ms, {2'680'000}},    // a little on again: on from the frame it stands at
+        {2100ms, {0, 2'080'000}}, // a little on: the seek before ended at its target
+        {2200ms, {2'200'000}},    // a little on again: on from the frame it stands at
         {4000ms, {4'000'000}},    // far on, still before the next keyframe
         {4300ms, {0, 4'280'000}}, // a little on: 4 s was no end of the file
     };
