@@ -37,10 +37,9 @@ public:
 
     // |video| and |sound| are null for a stream the device does not play.
     // |onlySeeks| for a device that is only ever sought (a preview): a seek
-    // ends its decoding at its target (VideoDecoder::setTarget), since the
-    // next one most likely starts over from a keyframe anyway; not one that
-    // lies a little on from the seek before, as when a pointer moves along
-    // a seek bar, so that the next decodes on from its picture.
+    // may end its decoding at its target (VideoDecoder::setTarget) when the
+    // next one will most likely start over from a keyframe anyway
+    // (seekEndsAt).
     Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
                Overtaken overtaken, bool onlySeeks = false);
 
@@ -85,6 +84,8 @@ private:
                                 Watcher* watcher = nullptr, bool endsThere = false);
     FramePtr decodeForwardTo(Microseconds target, Watcher* watcher = nullptr);
     bool canDecodeForwardTo(Microseconds target) const;
+    std::optional<Microseconds> indexedKeyframe(Microseconds time, int direction) const;
+    bool keyframeBetween(Microseconds from, Microseconds to) const;
     bool seekDemuxer(const AVStream* stream, Microseconds target);
     bool decoderStandsAt(const FramePtr& frame) const;
     FramePtr stepForwardFrom(const FramePtr& current);

@@ -55,10 +55,41 @@ TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
         {6000ms, {6'000'000}},    // on from the first frame
         {2480ms, {0, 2'480'000}}, // back: from the keyframe
         {2000ms, {0, 2'000'000}}, // back again
-        {2100ms, {0, 2'080'000}}, // a little on: the seek before ended at its target
-        {2200ms, {2'200'000}},    // a little on again: on from the frame it stands at
-        {4000ms, {4'000'000}},    // far on, still before the next keyframe
-        {4300ms, {0, 4'280'000}}, // a little on: 4 s was no end of the file
+        {2100ms, {2'080'000}},    // a little on
+    };
+    for (const auto& c : cases) {
+        sink.forget();
+        device.seek(c.target);
+        settle(device);
+        EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
+    }
+    device.setVideoSink(nullptr);
+}
+
+// In a file of many short groups of pictures a seek after a jump most likely
+// starts over from a keyframe: each such seek ends its decoding at its target,
+// and the next goes on all the same. No B-frames: the decoder ends right
+// after the target's frame.
+TEST(EnginePicturesOnlyTest, ASeekAfterAJumpEndsItsDecodingAtItsTarget)
+{
+    const auto clip = makeMedia(
+        "short-gops.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v",
+                           "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+    RecordingListener listener;
+    RecordingSink sink;
+    auto opened = openEngine(clip, listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    device.setVideoSink(&sink);
+    settle(device);
+    const struct {
+        std::chrono::milliseconds target;
+        std::vector<int64_t> shown;
+    } cases[] = {
+        {3500ms, {3'000'000, 3'480'000}}, // far: ends at 3.48 s
+        {3700ms, {3'000'000, 3'680'000}}, // a little on, from the keyframe: 3.48 s was no end
+        {3800ms, {3'800'000}},            // a little on again: on from the frame it stands at
+        {1200ms, {1'000'000, 1'200'000}}, // back
     };
     for (const auto& c : cases) {
         sink.forget();
