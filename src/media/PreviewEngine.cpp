@@ -18,14 +18,17 @@ PreviewEngine::~PreviewEngine()
     m_wake.notify_all();
 }
 
-void PreviewEngine::open(std::filesystem::path path)
+std::uint64_t PreviewEngine::open(std::filesystem::path path)
 {
+    std::uint64_t opens = 0;
     {
         const std::lock_guard lock(m_mutex);
         m_openWanted = std::move(path);
         m_placeWanted.reset(); // a place of the file before
+        opens = ++m_opens;
     }
     m_wake.notify_all();
+    return opens;
 }
 
 void PreviewEngine::show(Milliseconds place)
@@ -48,6 +51,7 @@ void PreviewEngine::run(const std::stop_token& stop)
     for (;;) {
         std::optional<std::filesystem::path> toOpen;
         std::optional<Milliseconds> place;
+        std::uint64_t opens = 0;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, stop, [this] { return m_openWanted || m_placeWanted; });
@@ -55,9 +59,11 @@ void PreviewEngine::run(const std::stop_token& stop)
                 break;
             toOpen = std::exchange(m_openWanted, std::nullopt);
             place = std::exchange(m_placeWanted, std::nullopt);
+            opens = m_opens;
         }
         if (toOpen) {
-            close();
+            close(); // the device before gives no picture once this returns
+            m_serving = opens;
             if (!toOpen->empty()) {
                 auto opened = openEngine(*toOpen, m_listener, DeviceOptions{.picturesOnly = true});
                 if (auto* ready = std::get_if<std::unique_ptr<MediaDevice>>(&opened)) {

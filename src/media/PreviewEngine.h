@@ -2,7 +2,9 @@
 
 #include "media/device/MediaDevice.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -28,8 +30,12 @@ public:
 
     // Any thread: shows pictures of |path| from now on, in place of the file
     // before; an empty path closes it. A file that does not open (no video)
-    // shows nothing.
-    void open(std::filesystem::path path);
+    // shows nothing. Returns what servingFile() gives while its pictures come.
+    std::uint64_t open(std::filesystem::path path);
+    // Any thread: the open whose pictures the sink gets now. Pictures of the
+    // file before may still come after open() returns, never after this
+    // gives the new one.
+    std::uint64_t servingFile() const { return m_serving.load(); }
     // Any thread: the exact frame at |place| of the file opened last.
     void show(Milliseconds place);
 
@@ -49,7 +55,9 @@ private:
     std::mutex m_mutex; // leaf lock
     std::condition_variable_any m_wake;
     std::optional<std::filesystem::path> m_openWanted; // guarded by m_mutex
-    std::optional<Milliseconds> m_placeWanted;         // guarded by m_mutex
+    std::uint64_t m_opens = 0;                         // guarded by m_mutex
+    std::atomic<std::uint64_t> m_serving = 0;
+    std::optional<Milliseconds> m_placeWanted; // guarded by m_mutex
 
     std::jthread m_thread; // declared last: stopped and joined first
 };

@@ -32,6 +32,12 @@ void PreviewPane::setContent(QSize picture, const QString& caption)
         update();
 }
 
+void PreviewPane::setKept(std::optional<PreviewCache::Kept> kept)
+{
+    m_kept = std::move(kept);
+    update();
+}
+
 void PreviewPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -39,14 +45,19 @@ void PreviewPane::paintEvent(QPaintEvent*)
     if (!m_picture.isEmpty()) {
         const QRect room(kMargin, kMargin, m_picture.width(), m_picture.height());
         painter.fillRect(room, Qt::black);
-        m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
-            if (picture.image.isNull() || !picture.frame)
-                return;
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const auto draw = [&](const VideoFrame& frame, const QImage& image) {
             painter.drawImage(
-                pictureArea(shownShape(*picture.frame), room.size()).translated(room.topLeft()),
-                picture.image);
-        });
+                pictureArea(shownShape(frame), room.size()).translated(room.topLeft()), image);
+        };
+        if (m_kept) {
+            draw(*m_kept->frame, m_kept->image);
+        } else {
+            m_scaler.withPicture([&](const PictureScaler::Picture& picture) {
+                if (!picture.image.isNull() && picture.frame)
+                    draw(*picture.frame, picture.image);
+            });
+        }
     }
     painter.setPen(Qt::white);
     const int captionTop = m_picture.isEmpty() ? 0 : m_picture.height() + kMargin;

@@ -20,13 +20,48 @@ SeekPreview::SeekPreview()
     : m_scaler(
           QImage::Format_RGB32, PictureScaler::Presentation::AsShown,
           [this] {
-              m_gui.post([this] {
+              // Taken here, before the worker begins the next one, so that
+              // each is kept however late the GUI thread comes to it.
+              auto [frame, image] = finishedPicture();
+              m_gui.post([this, frame = std::move(frame), image = std::move(image)] {
+                  // Not a late picture of the file before.
+                  if (frame && fileOf(frame) == m_file)
+                      m_kept.keep(*frame, image);
                   if (m_pane)
                       m_pane->update();
               });
           },
           PictureScaler::Counting::Uncounted)
 {
+}
+
+// Every picture the engine gives is the exact one for its own frame's time,
+// the keyframe shown first and those passed on the way included.
+std::pair<std::shared_ptr<const VideoFrame>, QImage> SeekPreview::finishedPicture()
+{
+    std::pair<std::shared_ptr<const VideoFrame>, QImage> finished;
+    m_scaler.withPicture([&](const PictureScaler::Picture& shown) {
+        if (shown.frame && !shown.image.isNull())
+            finished = {shown.frame, shown.image.copy()};
+    });
+    return finished;
+}
+
+void SeekPreview::Sink::showFrame(std::shared_ptr<const VideoFrame> frame)
+{
+    if (!frame) {
+        m_scaler.requestFrame(nullptr);
+        return;
+    }
+    const VideoFrame* picture = frame.get();
+    m_scaler.requestFrame(std::shared_ptr<const VideoFrame>(
+        picture, FileMark{std::move(frame), m_engine.servingFile()}));
+}
+
+std::uint64_t SeekPreview::fileOf(const std::shared_ptr<const VideoFrame>& frame)
+{
+    const auto* mark = std::get_deleter<FileMark>(frame);
+    return mark ? mark->file : 0;
 }
 
 SeekPreview::~SeekPreview()
@@ -38,7 +73,11 @@ void SeekPreview::setFile(const std::filesystem::path& path, VideoSize displaySi
 {
     m_hasPictures = !path.empty() && displaySize.width > 0 && displaySize.height > 0;
     m_shape = displaySize;
-    m_engine.open(m_hasPictures ? path : std::filesystem::path());
+    m_file = m_engine.open(m_hasPictures ? path : std::filesystem::path());
+    m_kept.clear();
+    m_shownKept.reset();
+    if (m_pane)
+        m_pane->setKept(std::nullopt);
     dismiss();
 }
 
@@ -73,8 +112,13 @@ void SeekPreview::showAt(TTrackBar& bar, Milliseconds place, int x, const std::s
         if (pixels != m_requestedSize)
             m_scaler.requestSize(pixels);
         m_requestedSize = pixels;
-        if (place != m_place || !pane.isVisible())
+        auto kept = m_kept.find(place, pixels);
+        // A newer place the engine is asked for only when it was not kept;
+        // what the engine still gives for an earlier one does not show.
+        if (!kept && (place != m_place || !pane.isVisible() || m_shownKept))
             m_engine.show(place);
+        m_shownKept = kept;
+        pane.setKept(std::move(kept));
     }
     m_place = place;
     pane.setContent(picture, QString::fromStdString(caption));
@@ -110,6 +154,8 @@ std::string SeekPreview::caption() const
 
 QImage SeekPreview::picture()
 {
+    if (m_shownKept)
+        return m_shownKept->image;
     QImage image;
     m_scaler.withPicture([&](const PictureScaler::Picture& shown) { image = shown.image.copy(); });
     return image;
@@ -117,6 +163,8 @@ QImage SeekPreview::picture()
 
 std::shared_ptr<const VideoFrame> SeekPreview::pictureFrame()
 {
+    if (m_shownKept)
+        return m_shownKept->frame;
     std::shared_ptr<const VideoFrame> frame;
     m_scaler.withPicture([&](const PictureScaler::Picture& shown) { frame = shown.frame; });
     return frame;
@@ -124,9 +172,7 @@ std::shared_ptr<const VideoFrame> SeekPreview::pictureFrame()
 
 bool SeekPreview::isFrameAt(const VideoFrame& frame, Milliseconds place)
 {
-    const std::chrono::microseconds at = place;
-    return frame.time <= at &&
-           (frame.duration <= std::chrono::microseconds{} || at < frame.time + frame.duration);
+    return PreviewCache::shows(frame, place);
 }
 
 } // namespace tarnview::media

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/GuiCallQueue.h"
+#include "media/PreviewCache.h"
 #include "media/PreviewEngine.h"
 #include "media/device/MediaDevice.h"
 #include "media/video/PictureScaler.h"
@@ -8,9 +9,11 @@
 #include <QImage>
 #include <QPointer>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 class TTrackBar;
 
@@ -24,8 +27,10 @@ struct VideoFrame;
 // width, at least 160 pixels, in the picture's shape) with a caption (its
 // time and chapter) just above the bar, following the pointer. The pictures
 // come from an opening of the file of its own (PreviewEngine) and are scaled
-// on a worker (PictureScaler); the GUI thread only asks and draws. It shows
-// over whichever bar asks, in that bar's window (the main window, full screen).
+// on a worker (PictureScaler); the GUI thread only asks and draws. The
+// pictures finished of late are kept (PreviewCache): a place whose frame is
+// among them shows at once, and nothing is decoded for it. It shows over
+// whichever bar asks, in that bar's window (the main window, full screen).
 class SeekPreview {
 public:
     static constexpr int kMinimumWidth = 160;
@@ -58,31 +63,47 @@ public:
     static bool isFrameAt(const VideoFrame& frame, Milliseconds place);
 
 private:
-    // Takes the engine's pictures on its threads, straight to the worker.
+    // Takes the engine's pictures on its threads, straight to the worker,
+    // each marked with the open it comes from (fileOf).
     class Sink final : public VideoSink {
     public:
-        explicit Sink(PictureScaler& scaler) : m_scaler(scaler) {}
-        void showFrame(std::shared_ptr<const VideoFrame> frame) override
+        Sink(PictureScaler& scaler, const PreviewEngine& engine)
+            : m_scaler(scaler), m_engine(engine)
         {
-            m_scaler.requestFrame(std::move(frame));
         }
+        void showFrame(std::shared_ptr<const VideoFrame> frame) override;
 
     private:
         PictureScaler& m_scaler;
+        const PreviewEngine& m_engine;
     };
+    // Keeps a frame alive as the owner of the pointer handed on, and tells
+    // which open of the engine gave it.
+    struct FileMark {
+        std::shared_ptr<const VideoFrame> frame;
+        std::uint64_t file = 0;
+        void operator()(const VideoFrame*) { frame.reset(); }
+    };
+    static std::uint64_t fileOf(const std::shared_ptr<const VideoFrame>& frame);
 
     PreviewPane& paneIn(QWidget& window);
     QSize pictureSize(QWidget& window) const;
+    // The worker's picture just finished, with its frame; none after a failure.
+    std::pair<std::shared_ptr<const VideoFrame>, QImage> finishedPicture();
 
     GuiCallQueue m_gui;           // the worker's notices of finished pictures
     QPointer<PreviewPane> m_pane; // a child of the window it shows in, which may delete it
     bool m_hasPictures = false;
     VideoSize m_shape;
     Milliseconds m_place{};
-    QSize m_requestedSize; // of the scaler, in device pixels
+    std::uint64_t m_file = 0; // the engine's open of the file set last
+    QSize m_requestedSize;    // of the scaler, in device pixels
+    // About 140 pictures of 160x90, or 36 of a full-screen 1920x1080 window's.
+    PreviewCache m_kept{8 * 1024 * 1024};
+    std::optional<PreviewCache::Kept> m_shownKept; // what shows, when it was kept
     PictureScaler m_scaler;
-    Sink m_sink{m_scaler};
-    PreviewEngine m_engine{m_sink}; // declared last: its threads use the rest
+    Sink m_sink{m_scaler, m_engine}; // used by the engine's threads only
+    PreviewEngine m_engine{m_sink};  // declared last: its threads use the rest
 };
 
 } // namespace tarnview::media

@@ -89,6 +89,12 @@ TEST_F(SeekBarHovering, ShowsTheExactFrameThereWhileThePlayerStaysPut)
     }));
     EXPECT_TRUE(looksLike(preview().picture(), 40, 60, QColor("red")));
 
+    QApplication::processEvents(); // the finished pictures' notices
+    hoverAt(15); // back to a place shown before: its picture at once, decoded no more
+    const auto kept = preview().pictureFrame();
+    ASSERT_TRUE(kept && SeekPreview::isFrameAt(*kept, 1500ms));
+    EXPECT_TRUE(looksLike(preview().picture(), 40, 60, QColor("lime")));
+
     leave();
     EXPECT_FALSE(preview().visible());
 }

@@ -14,11 +14,12 @@ using namespace std::chrono_literals;
 // pictures at 4K decode it once for a dozen steps or more.
 constexpr std::size_t kFrameCacheFrames = 25;
 constexpr std::size_t kFrameCacheBytes = 256 * 1024 * 1024;
-// Pictures only: a few 1080p frames, and fewer decoder threads than cores,
-// each of which holds pictures of its own. Measured over random seeks from
-// a keyframe: at 4K, 8 threads took 130 ms and 4 twice that; at 1080p, 8
+// Pictures only: no frame kept but the one shown (the preview keeps its small
+// finished pictures instead), and fewer decoder threads than cores, each of
+// which holds pictures of its own. Measured over random seeks from a
+// keyframe: at 4K, 8 threads took 130 ms and 4 twice that; at 1080p, 8
 // threads took 80 MB less than 13 and 20 MB more than 4.
-constexpr std::size_t kPicturesOnlyCacheBytes = 16 * 1024 * 1024;
+constexpr std::size_t kPicturesOnlyCacheBytes = 0;
 constexpr unsigned kPicturesOnlyThreads = 8;
 // While playing, only the frames around the one shown: a step back right
 // after halting finds its frame there, and the first miss decodes the
@@ -170,8 +171,9 @@ std::optional<MediaError> Engine::showFirstPicture()
 
 void Engine::startWorkers()
 {
-    m_positioner = std::make_unique<Positioner>(m_demuxer, m_cache, m_video.get(), m_sound.get(),
-                                                [this] { return m_commands.overtaken(); });
+    m_positioner = std::make_unique<Positioner>(
+        m_demuxer, m_cache, m_video.get(), m_sound.get(), [this] { return m_commands.overtaken(); },
+        m_picturesOnly);
     if (m_video && !m_picturesOnly)
         m_loopHead = LoopHead::forMedia(m_path, m_demuxer.file(), *m_video);
     m_workers =

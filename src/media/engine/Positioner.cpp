@@ -24,22 +24,73 @@ constexpr int kLongStepFrames = 25;
 // Frames decoded past the one shown while halted, for the next steps and
 // short seeks forward.
 constexpr int kLookAheadFrames = 4;
+// What a frame-threaded decoder decodes past a seek's target to give it out:
+// about a frame for each of a preview's threads.
+constexpr double kFramesFedPastTarget = 8;
 
 } // namespace
 
 Positioner::Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
-                       Overtaken overtaken)
+                       Overtaken overtaken, bool onlySeeks)
     : m_demuxer(demuxer), m_cache(cache), m_video(video), m_sound(sound),
-      m_overtaken(std::move(overtaken))
+      m_overtaken(std::move(overtaken)), m_onlySeeks(onlySeeks)
 {
 }
 
 Positioner::FramePtr Positioner::frameAt(Microseconds time, Watcher& watcher)
 {
+    const bool endsThere = seekEndsAt(time);
     m_cache.setFocus(time);
     if (FramePtr frame = m_cache.frameAt(time))
         return frame;
-    return decodeTo(time, fullDecodeSpan(), &watcher);
+    return decodeTo(time, fullDecodeSpan(), &watcher, endsThere);
+}
+
+// A seek that ends its decoding saves the frames a frame-threaded decoder
+// decodes past the target; one that does not keeps what it decoded for the
+// next seek, which decodes on from there when it lies further on before the
+// next keyframe. After a pointer that moved on (a little, or with no keyframe
+// between) the next most likely lies further on; after a jump it may lie
+// anywhere, so that the stretch before the next keyframe, against the whole
+// length, says how likely, and the stretch since the last one what it saves.
+bool Positioner::seekEndsAt(Microseconds target)
+{
+    const auto before = std::exchange(m_lastSeek, target);
+    if (!m_onlySeeks)
+        return false;
+    if (before && *before <= target &&
+        (target - *before <= kForwardDecodeLimit || !keyframeBetween(*before, target)))
+        return false;
+    const MediaLength& length = m_demuxer.length();
+    const auto keyframe = indexedKeyframe(target, AVSEEK_FLAG_BACKWARD);
+    if (!length.exact() || length.value() <= Microseconds{} || !keyframe)
+        return true;
+    const Microseconds next = indexedKeyframe(target + 1us, 0).value_or(length.value());
+    const double chance = static_cast<double>(std::max(next - target, Microseconds{}).count()) /
+                          static_cast<double>(length.value().count());
+    const double saved = static_cast<double>((target - *keyframe).count()) /
+                         static_cast<double>(m_video->frameDuration().count());
+    return chance * saved < kFramesFedPastTarget;
+}
+
+// The time of the indexed keyframe at or before |time| (AVSEEK_FLAG_BACKWARD),
+// or at or after it (0).
+std::optional<Microseconds> Positioner::indexedKeyframe(Microseconds time, int direction) const
+{
+    const MediaFile& file = m_demuxer.file();
+    AVStream* stream = file.videoStream();
+    const int index = av_index_search_timestamp(stream, file.streamTime(stream, time), direction);
+    const AVIndexEntry* keyframe = index < 0 ? nullptr : avformat_index_get_entry(stream, index);
+    if (!keyframe)
+        return std::nullopt;
+    return file.mediaTime(stream, keyframe->timestamp);
+}
+
+// From the file's index: a keyframe after |from| and at or before |to|.
+bool Positioner::keyframeBetween(Microseconds from, Microseconds to) const
+{
+    const auto keyframe = indexedKeyframe(to, AVSEEK_FLAG_BACKWARD);
+    return !keyframe || *keyframe > from;
 }
 
 Positioner::FramePtr Positioner::frameAfter(FramePtr current, int frames)
@@ -139,13 +190,14 @@ Microseconds Positioner::fullDecodeSpan() const
 // The frame at |target|, decoded on from the current picture when that is
 // near, otherwise from the keyframe before; frames within |fullDecodeSpan|
 // before the target are all decoded (and cached), earlier non-reference
-// frames may be left out. The decoder stands right after the frame returned.
+// frames may be left out. The decoder stands right after the frame returned,
+// or nowhere when its decoding |endsThere| (VideoDecoder::setTarget).
 Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds fullDecodeSpan,
-                                          Watcher* watcher)
+                                          Watcher* watcher, bool endsThere)
 {
     if (!canDecodeForwardTo(target))
-        return decodeFromKeyframe(target, fullDecodeSpan, watcher);
-    m_video->setTarget(target, target - fullDecodeSpan);
+        return decodeFromKeyframe(target, fullDecodeSpan, watcher, endsThere);
+    m_video->setTarget(target, target - fullDecodeSpan, endsThere);
     return decodeForwardTo(target, watcher);
 }
 
@@ -154,13 +206,14 @@ Positioner::FramePtr Positioner::decodeTo(Microseconds target, Microseconds full
 // none comes: what the decoder gives shows whether the seek worked, and if
 // not, a seek further back tries again, down to the start of the file.
 Positioner::FramePtr Positioner::decodeFromKeyframe(Microseconds target,
-                                                    Microseconds fullDecodeSpan, Watcher* watcher)
+                                                    Microseconds fullDecodeSpan, Watcher* watcher,
+                                                    bool endsThere)
 {
     const MediaLength& length = m_demuxer.length();
     Microseconds back{};
     for (;;) {
         const bool atStart = seekDemuxer(m_demuxer.file().videoStream(), target - back);
-        m_video->setTarget(target, target - fullDecodeSpan);
+        m_video->setTarget(target, target - fullDecodeSpan, endsThere);
         FramePtr frame = decodeForwardTo(target, watcher);
         if (atStart || m_overtaken() || (frame && frame->time <= target))
             return frame;
@@ -200,15 +253,9 @@ bool Positioner::canDecodeForwardTo(Microseconds target) const
     if (!previous || previous->time > target || m_demuxer.placeLost() ||
         m_video->mayMissFrameAt(target))
         return false;
-    if (target - previous->time <= kForwardDecodeLimit)
-        return true;
-    // No keyframe between here and the target: a seek would land behind us.
-    const MediaFile& file = m_demuxer.file();
-    AVStream* stream = file.videoStream();
-    const int index =
-        av_index_search_timestamp(stream, file.streamTime(stream, target), AVSEEK_FLAG_BACKWARD);
-    const AVIndexEntry* keyframe = index < 0 ? nullptr : avformat_index_get_entry(stream, index);
-    return keyframe && file.mediaTime(stream, keyframe->timestamp) <= previous->time;
+    // Without a keyframe between here and the target, a seek would land behind us.
+    return target - previous->time <= kForwardDecodeLimit ||
+           !keyframeBetween(previous->time, target);
 }
 
 bool Positioner::seekDemuxer(const AVStream* stream, Microseconds target)

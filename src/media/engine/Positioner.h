@@ -36,8 +36,12 @@ public:
     };
 
     // |video| and |sound| are null for a stream the device does not play.
+    // |onlySeeks| for a device that is only ever sought (a preview): a seek
+    // may end its decoding at its target (VideoDecoder::setTarget) when the
+    // next one will most likely start over from a keyframe anyway
+    // (seekEndsAt).
     Positioner(Demuxer& demuxer, FrameCache& cache, VideoDecoder* video, SoundFeed* sound,
-               Overtaken overtaken);
+               Overtaken overtaken, bool onlySeeks = false);
 
     // The picture on screen at |time|; once overtaken, the latest picture
     // decoded toward it (at least one more than the decoder stood at, so
@@ -73,11 +77,15 @@ public:
 
 private:
     Microseconds fullDecodeSpan() const;
-    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan, Watcher* watcher = nullptr);
+    bool seekEndsAt(Microseconds target);
+    FramePtr decodeTo(Microseconds target, Microseconds fullDecodeSpan, Watcher* watcher = nullptr,
+                      bool endsThere = false);
     FramePtr decodeFromKeyframe(Microseconds target, Microseconds fullDecodeSpan,
-                                Watcher* watcher = nullptr);
+                                Watcher* watcher = nullptr, bool endsThere = false);
     FramePtr decodeForwardTo(Microseconds target, Watcher* watcher = nullptr);
     bool canDecodeForwardTo(Microseconds target) const;
+    std::optional<Microseconds> indexedKeyframe(Microseconds time, int direction) const;
+    bool keyframeBetween(Microseconds from, Microseconds to) const;
     bool seekDemuxer(const AVStream* stream, Microseconds target);
     bool decoderStandsAt(const FramePtr& frame) const;
     FramePtr stepForwardFrom(const FramePtr& current);
@@ -88,6 +96,8 @@ private:
     VideoDecoder* const m_video;
     SoundFeed* const m_sound;
     const Overtaken m_overtaken;
+    const bool m_onlySeeks;
+    std::optional<Microseconds> m_lastSeek; // the target of the seek before
 };
 
 } // namespace tarnview::media

@@ -151,20 +151,22 @@ VideoDecoder::Next VideoDecoder::peek(const PacketSource& source)
                 continue;
             }
             m_ended = true;
-            if (m_lastDecoded)
+            if (m_lastDecoded && !m_endedAtTarget)
                 m_cache.markLast(*m_lastDecoded);
         } else if (received == AVERROR(EAGAIN)) {
             auto popped = source();
             switch (popped.status) {
             case PacketQueue::PopStatus::Packet:
+                if (m_endsAtTarget && liesPastTarget(*popped.packet)) {
+                    m_endedAtTarget = true;
+                    drain();
+                    break;
+                }
                 m_lastPacket = PacketMark{popped.packet->dts, popped.packet->pos};
                 send(std::move(popped.packet));
                 break;
             case PacketQueue::PopStatus::EndOfStream:
-                if (!m_draining) {
-                    m_draining = true;
-                    avcodec_send_packet(m_context.get(), nullptr);
-                }
+                drain();
                 break;
             case PacketQueue::PopStatus::Interrupted:
             case PacketQueue::PopStatus::Empty:
@@ -226,12 +228,32 @@ VideoDecoder::FramePtr VideoDecoder::take()
     return m_previous;
 }
 
-void VideoDecoder::setTarget(Microseconds target, Microseconds keepFrom)
+void VideoDecoder::setTarget(Microseconds target, Microseconds keepFrom, bool endsThere)
 {
     if (m_latestToTarget && *m_latestToTarget > target)
         m_latestToTarget.reset();
     m_target = target;
     m_keepFrom = keepFrom;
+    m_endsAtTarget = endsThere;
+}
+
+void VideoDecoder::drain()
+{
+    if (m_draining)
+        return;
+    m_draining = true;
+    avcodec_send_packet(m_context.get(), nullptr);
+}
+
+// Decoding times only grow and no frame shows before it is decoded: every
+// packet after one decoded after the target shows after it too. Both times
+// must say so; a packet without them proves nothing. Until a frame at or
+// before the target was sent, the first one after it is the one to show.
+bool VideoDecoder::liesPastTarget(const AVPacket& packet) const
+{
+    return m_target && m_latestToTarget && packet.dts != AV_NOPTS_VALUE &&
+           packet.pts != AV_NOPTS_VALUE && m_file.mediaTime(m_stream, packet.dts) > *m_target &&
+           m_file.mediaTime(m_stream, packet.pts) > *m_target;
 }
 
 void VideoDecoder::flush(bool atStart)
@@ -246,6 +268,8 @@ void VideoDecoder::flush(bool atStart)
     m_latestToTarget.reset();
     m_maybeSkipped.clear();
     m_draining = false;
+    m_endsAtTarget = false;
+    m_endedAtTarget = false;
     m_ended = false;
     m_failuresInARow = 0;
     m_deinterlacer.reset(); // its pictures lie before the place the demuxer moved from
@@ -268,6 +292,8 @@ void VideoDecoder::exchangeState(VideoDecoder& other)
     std::swap(m_latestToTarget, other.m_latestToTarget);
     std::swap(m_maybeSkipped, other.m_maybeSkipped);
     std::swap(m_draining, other.m_draining);
+    std::swap(m_endsAtTarget, other.m_endsAtTarget);
+    std::swap(m_endedAtTarget, other.m_endedAtTarget);
     std::swap(m_deinterlace, other.m_deinterlace);
     std::swap(m_deinterlacer, other.m_deinterlacer);
     std::swap(m_held, other.m_held);

@@ -58,13 +58,21 @@ public:
     Next peek(const PacketSource& source);
     // Consumes the frame that peek() returned.
     FramePtr take();
-    // The frame taken last: the decoder continues after it.
-    const FramePtr& previous() const { return m_previous; }
+    // The frame taken last: the decoder continues after it. None once
+    // decoding ended at a target (see setTarget).
+    const FramePtr& previous() const { return m_endedAtTarget ? kNoFrame : m_previous; }
     // Until the next flush only the frame on screen at |target| and the
     // frames from |keepFrom| on are wanted: a non-reference frame before
     // |keepFrom| is left out when a frame already sent lies between it and
-    // the target, so that it cannot be the one on screen there.
-    void setTarget(Microseconds target, Microseconds keepFrom);
+    // the target, so that it cannot be the one on screen there. With
+    // |endsThere| nothing after the target is wanted either: the first
+    // packet that lies after it in decoding order as well (so that no frame
+    // still to come can be on screen there) is not sent, and the frames in
+    // flight are drained out instead. A frame-threaded decoder gives a
+    // picture out only once a packet for each of its threads follows it;
+    // those would be decoded for nothing when the next command seeks. The
+    // stream then ends there until the next flush.
+    void setTarget(Microseconds target, Microseconds keepFrom, bool endsThere = false);
     // Whether a frame after the one taken last, and on screen at |time|, may
     // have been left out for a target beyond |time| (a search cut short):
     // decoding on from here would pass over it.
@@ -93,6 +101,10 @@ private:
     FramePtr wrap(AVFrame* picture);
     void send(PacketPtr packet);
     bool skippable(Microseconds packetTime) const;
+    bool liesPastTarget(const AVPacket& packet) const;
+    void drain();
+
+    static inline const FramePtr kNoFrame;
 
     const MediaFile& m_file;
     AVStream* m_stream;
@@ -117,6 +129,8 @@ private:
     // packet sent then at or before the target, which lies after it.
     std::map<Microseconds, Microseconds> m_maybeSkipped;
     bool m_draining = false;
+    bool m_endsAtTarget = false;  // see setTarget()
+    bool m_endedAtTarget = false; // drained for it: nothing more comes until a flush
     DeinterlaceMode m_deinterlace = DeinterlaceMode::Auto;
     std::unique_ptr<Deinterlacer> m_deinterlacer; // until the next flush, once a picture needs it
     AVFramePtr m_held{av_frame_alloc()}; // a picture of a new size, waiting for the filter to empty

@@ -54,8 +54,8 @@ public:
     };
 
     // pictureReady runs on the worker after each finished picture and must
-    // only queue (post an event). format is QImage::Format_RGB32 or
-    // Format_RGBA8888.
+    // only queue (post an event), or read that picture (withPicture). format
+    // is QImage::Format_RGB32 or Format_RGBA8888.
     PictureScaler(QImage::Format format, Presentation presentation,
                   std::function<void()> pictureReady, Counting counting = Counting::Counted);
     PictureScaler(const PictureScaler&) = delete;

@@ -24,7 +24,10 @@ TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
     EXPECT_EQ(device.audioTrack(), -1);
     EXPECT_EQ(device.subtitles(), nullptr);
     device.setVideoSink(&sink);
-    for (const auto target : {1500ms, 130ms, 1980ms}) {
+    // Each starts over from a keyframe and ends its decoding at the target;
+    // the clip has B-frames, which come out of the decoder after the frames
+    // that follow them.
+    for (const auto target : {1500ms, 130ms, 1980ms, 1130ms, 870ms, 610ms}) {
         device.seek(target);
         settle(device);
         // The frame on screen at the target: the one that began at or before it.
@@ -60,6 +63,67 @@ TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
         settle(device);
         EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
     }
+    device.setVideoSink(nullptr);
+}
+
+// In a file of many short groups of pictures a seek after a jump most likely
+// starts over from a keyframe: each such seek ends its decoding at its target,
+// and the next goes on all the same. No B-frames: the decoder ends right
+// after the target's frame.
+TEST(EnginePicturesOnlyTest, ASeekAfterAJumpEndsItsDecodingAtItsTarget)
+{
+    const auto clip = makeMedia(
+        "short-gops.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v",
+                           "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+    RecordingListener listener;
+    RecordingSink sink;
+    auto opened = openEngine(clip, listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    device.setVideoSink(&sink);
+    settle(device);
+    const struct {
+        std::chrono::milliseconds target;
+        std::vector<int64_t> shown;
+    } cases[] = {
+        {3500ms, {3'000'000, 3'480'000}}, // far: ends at 3.48 s
+        {3700ms, {3'000'000, 3'680'000}}, // a little on, from the keyframe: 3.48 s was no end
+        {3800ms, {3'800'000}},            // a little on again: on from the frame it stands at
+        {1200ms, {1'000'000, 1'200'000}}, // back
+    };
+    for (const auto& c : cases) {
+        sink.forget();
+        device.seek(c.target);
+        settle(device);
+        EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
+    }
+    device.setVideoSink(nullptr);
+}
+
+// A seek's decoding ends at its target; a step or playing after it goes on
+// from there all the same, and the frame after the target is not taken for
+// the file's last.
+TEST(EnginePicturesOnlyTest, StepsAndPlaysOnAfterASeek)
+{
+    RecordingListener listener;
+    RecordingSink sink;
+    auto opened = openEngine(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
+    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    device.setVideoSink(&sink);
+    device.seek(1500ms);
+    settle(device);
+    for (const int64_t expected : {1'520'000, 1'560'000}) {
+        device.step(1);
+        settle(device);
+        EXPECT_EQ(sink.shownTime(), expected);
+    }
+    device.seek(700ms);
+    settle(device);
+    device.play();
+    EXPECT_TRUE(waitUntil([&] { return sink.shownTime() >= 800'000; }));
+    device.halt();
+    EXPECT_EQ(listener.ends(), 0);
     device.setVideoSink(nullptr);
 }
 
