@@ -43,6 +43,10 @@ void PreviewEngine::show(Milliseconds place)
 void PreviewEngine::run(const std::stop_token& stop)
 {
     std::unique_ptr<MediaDevice> device;
+    // Opened at the first place asked for: most files are played without
+    // a look at the preview, and an open engine holds its decoder's threads
+    // and their pictures.
+    std::optional<std::filesystem::path> unopened;
     const auto close = [&] {
         if (device)
             device->setVideoSink(nullptr);
@@ -64,12 +68,14 @@ void PreviewEngine::run(const std::stop_token& stop)
         if (toOpen) {
             close(); // the device before gives no picture once this returns
             m_serving = opens;
-            if (!toOpen->empty()) {
-                auto opened = openEngine(*toOpen, m_listener, DeviceOptions{.picturesOnly = true});
-                if (auto* ready = std::get_if<std::unique_ptr<MediaDevice>>(&opened)) {
-                    device = std::move(*ready);
-                    device->setVideoSink(&m_sink);
-                }
+            unopened = toOpen->empty() ? std::nullopt : std::move(toOpen);
+        }
+        if (place && unopened) {
+            auto opened = openEngine(*unopened, m_listener, DeviceOptions{.picturesOnly = true});
+            unopened.reset();
+            if (auto* ready = std::get_if<std::unique_ptr<MediaDevice>>(&opened)) {
+                device = std::move(*ready);
+                device->setVideoSink(&m_sink);
             }
         }
         if (place && device)

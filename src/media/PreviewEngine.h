@@ -29,8 +29,9 @@ public:
     PreviewEngine& operator=(const PreviewEngine&) = delete;
 
     // Any thread: shows pictures of |path| from now on, in place of the file
-    // before; an empty path closes it. A file that does not open (no video)
-    // shows nothing. Returns what servingFile() gives while its pictures come.
+    // before, which closes at once; |path| opens at the first show(). An
+    // empty path closes only. A file that does not open (no video) shows
+    // nothing. Returns what servingFile() gives while its pictures come.
     std::uint64_t open(std::filesystem::path path);
     // Any thread: the open whose pictures the sink gets now. Pictures of the
     // file before may still come after open() returns, never after this

@@ -329,6 +329,9 @@ TEST(CrossThread, ThePreviewEngineShowsTheLastPlaceAskedFromAnyThread)
     RecordingSink sink;
     PreviewEngine preview(sink);
     preview.open(clip.toStdString());
+    // Nothing is decoded before a place is asked for.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(sink.frame());
     onDeviceThreads([&](int index) {
         for (int place = 0; place < 2000; place += 97) {
             preview.show(Milliseconds{(place + 300 * index) % 2000});
