@@ -36,34 +36,43 @@ TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
     device.setVideoSink(nullptr);
 }
 
-// A seek that starts over from the keyframe shows it while the exact frame
-// decodes; one that decodes on from the frame it stands at shows only the
-// exact frame. The clip's only keyframe is its first frame.
-TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
+struct PicturesOnlySeek {
+    std::chrono::milliseconds target;
+    std::vector<int64_t> shown; // the times of the pictures it gives, in order
+};
+
+// Seeks a pictures-only engine over |clip| to each target in turn.
+void expectShownOnSeeks(const std::filesystem::path& clip,
+                        std::initializer_list<PicturesOnlySeek> cases)
 {
     RecordingListener listener;
     RecordingSink sink;
-    auto opened = openEngine(longGroupOfPictures(), listener, DeviceOptions{.picturesOnly = true});
+    auto opened = openEngine(clip, listener, DeviceOptions{.picturesOnly = true});
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
     auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
     device.setVideoSink(&sink);
     settle(device);
-    const struct {
-        std::chrono::milliseconds target;
-        std::vector<int64_t> shown;
-    } cases[] = {
-        {6000ms, {6'000'000}},    // on from the first frame
-        {2480ms, {0, 2'480'000}}, // back: from the keyframe
-        {2000ms, {0, 2'000'000}}, // back again
-        {2100ms, {2'080'000}},    // a little on
-    };
-    for (const auto& c : cases) {
+    for (const PicturesOnlySeek& c : cases) {
         sink.forget();
         device.seek(c.target);
         settle(device);
         EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
     }
     device.setVideoSink(nullptr);
+}
+
+// A seek that starts over from the keyframe shows it while the exact frame
+// decodes; one that decodes on from the frame it stands at shows only the
+// exact frame. The clip's only keyframe is its first frame.
+TEST(EnginePicturesOnlyTest, ShowsTheKeyframeFirstWhenDecodingStartsOver)
+{
+    expectShownOnSeeks(longGroupOfPictures(),
+                       {
+                           {6000ms, {6'000'000}},    // on from the first frame
+                           {2480ms, {0, 2'480'000}}, // back: from the keyframe
+                           {2000ms, {0, 2'000'000}}, // back again
+                           {2100ms, {2'080'000}},    // a little on
+                       });
 }
 
 // In a file of many short groups of pictures a seek after a jump most likely
@@ -75,29 +84,14 @@ TEST(EnginePicturesOnlyTest, ASeekAfterAJumpEndsItsDecodingAtItsTarget)
     const auto clip = makeMedia(
         "short-gops.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v",
                            "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
-    RecordingListener listener;
-    RecordingSink sink;
-    auto opened = openEngine(clip, listener, DeviceOptions{.picturesOnly = true});
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
-    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
-    device.setVideoSink(&sink);
-    settle(device);
-    const struct {
-        std::chrono::milliseconds target;
-        std::vector<int64_t> shown;
-    } cases[] = {
-        {3500ms, {3'000'000, 3'480'000}}, // far: ends at 3.48 s
-        {3700ms, {3'000'000, 3'680'000}}, // a little on, from the keyframe: 3.48 s was no end
-        {3800ms, {3'800'000}},            // a little on again: on from the frame it stands at
-        {1200ms, {1'000'000, 1'200'000}}, // back
-    };
-    for (const auto& c : cases) {
-        sink.forget();
-        device.seek(c.target);
-        settle(device);
-        EXPECT_EQ(sink.shownTimes(), c.shown) << c.target.count() << " ms";
-    }
-    device.setVideoSink(nullptr);
+    expectShownOnSeeks(
+        clip,
+        {
+            {3500ms, {3'000'000, 3'480'000}}, // far: ends at 3.48 s
+            {3700ms, {3'000'000, 3'680'000}}, // a little on, from the keyframe: 3.48 s was no end
+            {3800ms, {3'800'000}},            // a little on again: on from the frame it stands at
+            {1200ms, {1'000'000, 1'200'000}}, // back
+        });
 }
 
 // A seek's decoding ends at its target; a step or playing after it goes on
