@@ -82,6 +82,19 @@ ended_after() {
     done
     echo $((($(date +%s%N) - $1) / 1000000))
 }
+# Asks for the end by the command given, and checks that the player ends at
+# once (500 ms) and well; the first argument names the case.
+ends_at_once() {
+    local what=$1 started closed_ms
+    shift
+    started=$(date +%s%N)
+    "$@"
+    closed_ms=$(ended_after "$started")
+    echo "$what, to the exit: $closed_ms ms"
+    ((closed_ms <= 500)) || fail "the player ended $closed_ms ms after: $what"
+    wait_for_exit 5
+    ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after: $what"
+}
 hive="$XDG_CONFIG_HOME/tarnview/current-user.hive"
 
 # Plays from the start, named by its address, with the server's length.
@@ -127,13 +140,7 @@ wait_until 10 silent_requests 1 || fail "the player did not ask the silent serve
 wait_until 5 eval '[[ "$(xdotool getwindowname "$main")" == "$base/silent/$clip" ]]' ||
     fail "the caption is $(xdotool getwindowname "$main") while the open waits"
 [[ "$(mpris volume)" == 0.45* ]] || fail "MPRIS does not answer while the open waits"
-started=$(date +%s%N)
-wm_close "$main"
-closed_ms=$(ended_after "$started")
-echo "close while an open waits for a silent server, to the exit: $closed_ms ms"
-((closed_ms <= 500)) || fail "the player ended $closed_ms ms after the close"
-wait_for_exit 5
-((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE"
+ends_at_once "close while an open waits for a silent server" wm_close "$main"
 grep -q "Volume.*45\|Volume.*2[dD]" "$hive" || fail "the volume was not stored: $(cat "$hive")"
 
 # Named on the command line: the window shows while the start-up waits, and
@@ -144,13 +151,7 @@ wait_until 20 silent_requests 2 || fail "the start-up did not ask the silent ser
 waiting=$(wait_for_windows 1) || fail "no window while the start-up waits"
 [[ "$(xdotool getwindowname "$waiting")" == "$base/silent/$clip" ]] ||
     fail "the window waiting at start-up is captioned $(xdotool getwindowname "$waiting")"
-started=$(date +%s%N)
-kill -TERM "$player"
-closed_ms=$(ended_after "$started")
-echo "SIGTERM while the start-up waits for a silent server, to the exit: $closed_ms ms"
-((closed_ms <= 500)) || fail "the player ended $closed_ms ms after SIGTERM"
-wait_for_exit 5
-((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after SIGTERM during the start-up"
+ends_at_once "SIGTERM while the start-up waits for a silent server" kill -TERM "$player"
 grep -q "Volume.*45\|Volume.*2[dD]" "$hive" || fail "the stored volume was lost: $(cat "$hive")"
 
 # Refused and unknown: the error box at start, and the exit status says so.
@@ -174,13 +175,7 @@ player=$!
 waiting=$(wait_for_windows 1) || fail "no window while the name is looked up"
 [[ "$(xdotool getwindowname "$waiting")" == "http://media.slow/$clip" ]] ||
     fail "the window waiting for the name is captioned $(xdotool getwindowname "$waiting")"
-started=$(date +%s%N)
-wm_close "$waiting"
-closed_ms=$(ended_after "$started")
-echo "close while the name is looked up, to the exit: $closed_ms ms"
-((closed_ms <= 500)) || fail "the player ended $closed_ms ms after the close"
-wait_for_exit 5
-((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after a close during the name lookup"
+ends_at_once "close while the name is looked up" wm_close "$waiting"
 
 # The server falls silent in the middle: a close ends the player at once.
 open_clip "$base/stall/$half/$clip?rate=$rate" 320

@@ -99,6 +99,16 @@ protected:
         registry.OpenKey("Startup", true);
         registry.WriteString("Open Dir", folder);
     }
+    // What the settings hive holds of the last folder and the volume.
+    static void expectStoredStartup(const std::string& folder, unsigned volume)
+    {
+        TRegistry registry;
+        registry.OpenKey("Software", false);
+        registry.OpenKey("Tarnview", false);
+        registry.OpenKey("Startup", false);
+        EXPECT_EQ(registry.ReadString("Open Dir"), folder);
+        EXPECT_EQ(registry.ReadNumber("Volume"), volume);
+    }
 };
 
 struct Bounds {
@@ -523,12 +533,7 @@ TEST_F(PlayerWindows, WhileAWebOpenWaitsTheWindowLivesAndACloseEndsItAtOnce)
         EXPECT_LT(closing, std::chrono::milliseconds(500));
         EXPECT_FALSE(Form1->MediaPlayer1->Opening());
         EXPECT_EQ(Form1->Keys->ShownText(), "");
-        TRegistry registry;
-        registry.OpenKey("Software", false);
-        registry.OpenKey("Tarnview", false);
-        registry.OpenKey("Startup", false);
-        EXPECT_EQ(registry.ReadString("Open Dir"), "/stored folder");
-        EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
+        expectStoredStartup("/stored folder", 45);
     });
 }
 
@@ -558,12 +563,7 @@ TEST_F(PlayerWindows, AStartUpThatWaitsForAWebServerShowsTheWindowAndItsCloseEnd
         EXPECT_TRUE(served) << "nothing ran while the open waited";
         EXPECT_EQ(Form1, nullptr);
         // Nothing was read yet, so nothing was stored over what was there.
-        TRegistry registry;
-        registry.OpenKey("Software", false);
-        registry.OpenKey("Tarnview", false);
-        registry.OpenKey("Startup", false);
-        EXPECT_EQ(registry.ReadString("Open Dir"), "/stored folder");
-        EXPECT_EQ(registry.ReadNumber("Volume"), 45u);
+        expectStoredStartup("/stored folder", 45);
     });
 }
 

@@ -139,6 +139,20 @@ protected:
         settle(*m_device);
         return m_sink.shownFrame();
     }
+    // Played from |from| to the end, every frame after it shows once, in
+    // order: |first| to |last|, a frame apart.
+    void expectPlayedThrough(Milliseconds from, Microseconds first, Microseconds last)
+    {
+        m_device->seek(from);
+        settle(*m_device);
+        m_sink.forget();
+        m_device->play();
+        ASSERT_TRUE(m_listener.waitForEnds(1));
+        std::vector<int64_t> expected;
+        for (Microseconds time = first; time <= last; time += kFrame)
+            expected.push_back(time.count());
+        EXPECT_EQ(m_sink.shownTimes(), expected);
+    }
 };
 
 TEST_F(EngineDeinterlaceTest, ProgressiveSourceHasNoComb)
@@ -221,15 +235,7 @@ TEST_F(EngineDeinterlaceTest, DeinterlacedFramesKeepTheirTimesThroughStepsAndSee
     }
 
     // Played through, every frame shows once, in order, with no comb.
-    m_device->seek(800ms);
-    settle(*m_device);
-    m_sink.forget();
-    m_device->play();
-    ASSERT_TRUE(m_listener.waitForEnds(1));
-    std::vector<int64_t> expected;
-    for (int64_t time = 840'000; time <= 1'160'000; time += 40'000)
-        expected.push_back(time);
-    EXPECT_EQ(m_sink.shownTimes(), expected);
+    expectPlayedThrough(800ms, 840ms, 1160ms);
 }
 
 // A toggle while halted shows the same frame again, made the new way; while
@@ -314,15 +320,7 @@ TEST_F(EngineDeinterlaceTest, PicturesOfANewSizeFollowInOrder)
         expectComb(*frame, false);
     }
 
-    m_device->seek(0ms);
-    settle(*m_device);
-    m_sink.forget();
-    m_device->play();
-    ASSERT_TRUE(m_listener.waitForEnds(1));
-    std::vector<int64_t> expected;
-    for (int64_t time = 40'000; time <= 1'120'000; time += 40'000)
-        expected.push_back(time);
-    EXPECT_EQ(m_sink.shownTimes(), expected);
+    expectPlayedThrough(0ms, 40ms, 1120ms);
 }
 
 } // namespace
