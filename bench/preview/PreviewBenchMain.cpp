@@ -18,6 +18,8 @@
 #include "ui/TTrackBar.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -79,8 +81,9 @@ int latency(const char* file, int count, char** places)
     SeekPreview preview;
     preview.setFile(file, size);
     // An untimed first hover: opening the second engine is not a hover's cost.
+    // Its picture is the first frame, which may start after 0.
     preview.showAt(*bar.bar, Milliseconds{0}, 100, "");
-    while (!pictureAt(preview, Milliseconds{0}))
+    while (!preview.pictureFrame())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     for (int i = 0; i < count; ++i) {
         const Milliseconds place{std::stoll(places[i])};
@@ -121,24 +124,31 @@ double residentMegabytes()
 }
 
 // Runs the event loop for |seconds|, hovering every |every| when asked, and
-// gives the CPU share and the peak resident memory seen meanwhile.
+// gives the CPU share and the peak resident memory seen meanwhile. The loop
+// waits for events as the player's does: a loop that polls would cost a core.
 std::pair<double, double> run(double seconds, SeekPreview* preview, Bar& bar, Milliseconds length,
                               Milliseconds every)
 {
     std::mt19937 random(7);
     std::uniform_int_distribution<long long> places(0, length.count());
-    const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
     double peak = 0;
-    auto nextHover = start;
-    while (millisecondsSince(start) < seconds * 1000) {
-        if (preview && Clock::now() >= nextHover) {
-            preview->showAt(*bar.bar, Milliseconds{places(random)}, 300, "");
-            nextHover += every;
-        }
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        peak = std::max(peak, residentMegabytes());
+    QEventLoop loop;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peak = std::max(peak, residentMegabytes()); });
+    sampler.start(10);
+    QTimer hovers;
+    const auto hover = [&] { preview->showAt(*bar.bar, Milliseconds{places(random)}, 300, ""); };
+    if (preview) {
+        QObject::connect(&hovers, &QTimer::timeout, hover);
+        hovers.setTimerType(Qt::PreciseTimer);
+        hovers.start(static_cast<int>(every.count()));
+        hover();
     }
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
+    loop.exec();
     return {100.0 * (cpuSeconds() - cpuStart) / seconds, peak};
 }
 
