@@ -2,13 +2,14 @@
 
 #include "media/engine/OpenEngine.h"
 
+#include <malloc.h>
 #include <memory>
 #include <utility>
 
 namespace tarnview::media {
 
-PreviewEngine::PreviewEngine(VideoSink& sink)
-    : m_sink(sink), m_thread([this](std::stop_token stop) { run(stop); })
+PreviewEngine::PreviewEngine(VideoSink& sink, Milliseconds restAfter)
+    : m_sink(sink), m_restAfter(restAfter), m_thread([this](std::stop_token stop) { run(stop); })
 {
 }
 
@@ -45,20 +46,33 @@ void PreviewEngine::run(const std::stop_token& stop)
     std::unique_ptr<MediaDevice> device;
     // Opened at the first place asked for: most files are played without
     // a look at the preview, and an open engine holds its decoder's threads
-    // and their pictures.
+    // and their pictures. Closed again when no place was asked for a while.
     std::optional<std::filesystem::path> unopened;
+    std::filesystem::path opened;
     const auto close = [&] {
         if (device)
             device->setVideoSink(nullptr);
         device.reset();
     };
+    const auto asked = [this] { return m_openWanted || m_placeWanted; };
     for (;;) {
         std::optional<std::filesystem::path> toOpen;
         std::optional<Milliseconds> place;
         std::uint64_t opens = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, stop, [this] { return m_openWanted || m_placeWanted; });
+            if (device && !m_wake.wait_for(lock, stop, m_restAfter, asked)) {
+                if (stop.stop_requested())
+                    break;
+                lock.unlock();
+                close();
+                // Most of the decoder's pictures were carved from the heap,
+                // which keeps freed pages until asked to give them back.
+                malloc_trim(0);
+                unopened = std::move(opened);
+                continue;
+            }
+            m_wake.wait(lock, stop, asked);
             if (stop.stop_requested())
                 break;
             toOpen = std::exchange(m_openWanted, std::nullopt);
@@ -71,9 +85,9 @@ void PreviewEngine::run(const std::stop_token& stop)
             unopened = toOpen->empty() ? std::nullopt : std::move(toOpen);
         }
         if (place && unopened) {
-            auto opened = openEngine(*unopened, m_listener, DeviceOptions{.picturesOnly = true});
-            unopened.reset();
-            if (auto* ready = std::get_if<std::unique_ptr<MediaDevice>>(&opened)) {
+            auto engine = openEngine(*unopened, m_listener, DeviceOptions{.picturesOnly = true});
+            opened = *std::exchange(unopened, std::nullopt);
+            if (auto* ready = std::get_if<std::unique_ptr<MediaDevice>>(&engine)) {
                 device = std::move(*ready);
                 device->setVideoSink(&m_sink);
             }

@@ -22,8 +22,13 @@ namespace tarnview::media {
 // A newer place replaces one not yet reached.
 class PreviewEngine {
 public:
+    // How long an opened file stays open with no place asked for: its
+    // decoder's threads and pictures (about 90 MB at 1080p) go back to the
+    // system, and the next place opens the file again.
+    static constexpr Milliseconds kRestAfter{30'000};
+
     // |sink| outlives the preview engine.
-    explicit PreviewEngine(VideoSink& sink);
+    explicit PreviewEngine(VideoSink& sink, Milliseconds restAfter = kRestAfter);
     ~PreviewEngine();
     PreviewEngine(const PreviewEngine&) = delete;
     PreviewEngine& operator=(const PreviewEngine&) = delete;
@@ -51,6 +56,7 @@ private:
     void run(const std::stop_token& stop);
 
     VideoSink& m_sink;
+    const Milliseconds m_restAfter;
     QuietListener m_listener;
 
     std::mutex m_mutex; // leaf lock

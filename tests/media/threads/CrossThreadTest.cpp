@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -316,16 +317,34 @@ private:
     std::shared_ptr<const VideoFrame> m_frame;
 };
 
-TEST(CrossThread, ThePreviewEngineShowsTheLastPlaceAskedFromAnyThread)
+// A short clip of a second per keyframe, made by a shell rather than
+// QProcess, whose wait the thread checker cannot follow out of Qt's library.
+QString makePreviewClip(const QTemporaryDir& folder)
 {
-    const QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
-    // Made by a shell rather than QProcess, whose wait the thread checker
-    // cannot follow out of Qt's library.
     const std::string make = "ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
                              "-c:v libx264 -g 25 '" +
                              clip.toStdString() + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    return clip;
+}
+
+// Whether this process holds |path| open.
+bool holdsOpen(const std::filesystem::path& path)
+{
+    const auto wanted = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == wanted)
+            return true;
+    }
+    return false;
+}
+
+TEST(CrossThread, ThePreviewEngineShowsTheLastPlaceAskedFromAnyThread)
+{
+    const QTemporaryDir folder;
+    const QString clip = makePreviewClip(folder);
     RecordingSink sink;
     PreviewEngine preview(sink);
     preview.open(clip.toStdString());
@@ -345,6 +364,27 @@ TEST(CrossThread, ThePreviewEngineShowsTheLastPlaceAskedFromAnyThread)
         const auto frame = sink.frame();
         return frame && frame->time == 1480ms;
     }));
+}
+
+TEST(CrossThread, APreviewLeftAloneLetsGoOfItsFileAndOpensItAgainForTheNextPlace)
+{
+    const QTemporaryDir folder;
+    const QString clip = makePreviewClip(folder);
+    const std::filesystem::path path = clip.toStdString();
+    RecordingSink sink;
+    PreviewEngine preview(sink, 300ms);
+    preview.open(path);
+    const auto showsFrameAt = [&](Milliseconds time) {
+        return processEventsUntil([&] {
+            const auto frame = sink.frame();
+            return frame && frame->time == time;
+        });
+    };
+    preview.show(1500ms);
+    ASSERT_TRUE(showsFrameAt(1480ms));
+    EXPECT_TRUE(processEventsUntil([&] { return !holdsOpen(path); }));
+    preview.show(1000ms);
+    EXPECT_TRUE(showsFrameAt(1000ms));
 }
 
 } // namespace
