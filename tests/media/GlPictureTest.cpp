@@ -218,7 +218,7 @@ const HdrCase kHdrCases[] = {
     {"HLG", AVCOL_TRC_ARIB_STD_B67, {0.75, 0.85, 1.0}, false},
 };
 
-void addLightLevels(AVFrame& picture)
+void addLightLevels(AVFrame& picture, int peakNits = 4000)
 {
     AVMasteringDisplayMetadata* mastering =
         av_mastering_display_metadata_create_side_data(&picture);
@@ -234,11 +234,11 @@ void addLightLevels(AVFrame& picture)
     mastering->white_point[0] = av_make_q(3127, 10000);
     mastering->white_point[1] = av_make_q(3290, 10000);
     mastering->min_luminance = av_make_q(5, 1000);
-    mastering->max_luminance = av_make_q(4000, 1);
+    mastering->max_luminance = av_make_q(peakNits, 1);
     mastering->has_primaries = 1;
     mastering->has_luminance = 1;
-    content->MaxCLL = 4000;
-    content->MaxFALL = 400;
+    content->MaxCLL = static_cast<unsigned>(peakNits);
+    content->MaxFALL = static_cast<unsigned>(peakNits / 10);
 }
 
 // HDR graphics white shows as SDR white, not grey, and the highlights above
@@ -273,6 +273,32 @@ TEST(GlPictureTest, BringsHdrWhiteToSdrWhiteAndKeepsHighlightsApart)
         EXPECT_LE(std::abs(shown[0][0] - shown[0][2]), 2.0) << "white is grey: " << describe();
         EXPECT_GE(shown[1][1], shown[0][1] + 3.0) << describe();
         EXPECT_GE(shown[2][1], shown[1][1] + 3.0) << describe();
+    }
+}
+
+// A dim grade, whose brightest light lies below graphics white, is shown as
+// its light is, as on the raster surface: 100 and 200 cd/m² as shares of the
+// display's white (203 cd/m² at 0.81), not stretched up to the display's white.
+TEST(GlPictureTest, ADimGradeShowsItsLightAsItIs)
+{
+    const QSize size(128, 64);
+    const std::array<double, 2> nits{100, 200};
+    auto frame = makeFrame(AV_PIX_FMT_YUV420P10LE, size, [&](int x, int) {
+        const double signal = pqSignal(nits[static_cast<std::size_t>(x * 2 / size.width())]);
+        return Codes{static_cast<int>(std::lround(64 + 876 * signal)), 512, 512};
+    });
+    AVFrame& picture = *frame->picture;
+    picture.colorspace = AVCOL_SPC_BT2020_NCL;
+    picture.color_primaries = AVCOL_PRI_BT2020;
+    picture.color_trc = AVCOL_TRC_SMPTE2084;
+    picture.color_range = AVCOL_RANGE_MPEG;
+    addLightLevels(picture, 200);
+    const QImage drawn = drawnPicture(frame, size);
+    for (std::size_t patch = 0; patch < nits.size(); ++patch) {
+        const double light = nits[patch] / (203.0 / 0.81);
+        const double expected = 255 * std::pow(light, 1 / 2.4);
+        EXPECT_NEAR(meanColour(drawn, stripe<2>(size, patch))[1], expected, 3.0)
+            << nits[patch] << " cd/m²";
     }
 }
 

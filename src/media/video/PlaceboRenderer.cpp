@@ -162,11 +162,14 @@ bool PlaceboRenderer::draw(const std::shared_ptr<const VideoFrame>& frame, unsig
     // where they are SDR and of standard gamut. HDR goes to BT.709 with
     // BT.1886's gamma on a display of true black, as zimg encodes it on the
     // raster surface; libplacebo's own guess of a 1000:1 display would
-    // darken the shadows there.
+    // darken the shadows there. Its white stands for ToneCurve's display
+    // white, so that a grade dimmer than that shows its light as it is, as
+    // there, rather than stretched up to white by libplacebo's SDR white.
     target.color = pl_color_space_unknown;
     if (dynamicRangeOf(*frame->picture) != DynamicRange::Standard) {
         target.color.primaries = PL_COLOR_PRIM_BT_709;
         target.color.transfer = PL_COLOR_TRC_GAMMA24;
+        target.color.hdr.max_luma = static_cast<float>(ToneCurve::kDisplayWhiteNits);
     }
     // GL's framebuffer counts lines from the bottom: the picture is drawn
     // upside down into it, so that it shows upright.
