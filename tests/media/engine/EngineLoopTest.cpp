@@ -72,6 +72,17 @@ Watched watch(ListenedDevice& listened, const RecordingSink& sink, Milliseconds 
     return watched;
 }
 
+// Loops |span| and plays from its start, the pictures shown before forgotten.
+void playLoopFromItsStart(MediaDevice& device, RecordingSink& sink, LoopSpan span)
+{
+    device.setVideoSink(&sink);
+    device.setLoop(span);
+    device.seek(span.start);
+    settle(device);
+    sink.forget();
+    device.play();
+}
+
 TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
 {
     RecordingListener listener;
@@ -79,13 +90,8 @@ TEST(EngineLoopTest, AStretchRepeatsFromTheFrameAtItsStartWithTheSoundGoingOn)
     ListenedDevice listened = openListenedOrFail(pictureWithTone(), listener);
     ASSERT_TRUE(listened.device);
     MediaDevice& device = *listened.device;
-    device.setVideoSink(&sink);
-    device.setLoop(LoopSpan{500ms, 2500ms});
+    playLoopFromItsStart(device, sink, LoopSpan{500ms, 2500ms});
     EXPECT_EQ(device.loop(), (LoopSpan{500ms, 2500ms}));
-    device.seek(500ms);
-    settle(device);
-    sink.forget();
-    device.play();
     const Watched watched = watch(listened, sink, 6500ms);
     device.setVideoSink(nullptr);
 
@@ -222,12 +228,7 @@ TEST(EngineLoopTest, ThePicturesAfterTheJumpBackAreThoseASeekDecodes)
     ListenedDevice listened = openListenedOrFail(longGroupWithTone(), listener);
     ASSERT_TRUE(listened.device);
     MediaDevice& device = *listened.device;
-    device.setVideoSink(&sink);
-    device.setLoop(LoopSpan{8000ms, 9600ms});
-    device.seek(8000ms);
-    settle(device);
-    sink.forget();
-    device.play();
+    playLoopFromItsStart(device, sink, LoopSpan{8000ms, 9600ms});
     // The jump back at 1.6 s, then more pictures than a decoder holds in
     // flight (a frame thread each, up to 16).
     watch(listened, sink, 2600ms);

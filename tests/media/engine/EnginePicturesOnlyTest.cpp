@@ -13,13 +13,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A pictures-only engine over |clip|, or nullptr when it does not open.
+std::unique_ptr<MediaDevice> openPicturesOnly(const std::filesystem::path& clip,
+                                              DeviceListener& listener)
+{
+    auto opened = openEngine(clip, listener, DeviceOptions{.picturesOnly = true});
+    auto* device = std::get_if<std::unique_ptr<MediaDevice>>(&opened);
+    return device ? std::move(*device) : nullptr;
+}
+
 TEST(EnginePicturesOnlyTest, ShowsTheExactFrameAndReadsNoSound)
 {
     RecordingListener listener;
     RecordingSink sink;
-    auto opened = openEngine(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
-    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    const auto opened = openPicturesOnly(videoWithSound(), listener);
+    ASSERT_TRUE(opened);
+    MediaDevice& device = *opened;
     EXPECT_TRUE(device.audioTracks().empty());
     EXPECT_EQ(device.audioTrack(), -1);
     EXPECT_EQ(device.subtitles(), nullptr);
@@ -47,9 +56,9 @@ void expectShownOnSeeks(const std::filesystem::path& clip,
 {
     RecordingListener listener;
     RecordingSink sink;
-    auto opened = openEngine(clip, listener, DeviceOptions{.picturesOnly = true});
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
-    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    const auto opened = openPicturesOnly(clip, listener);
+    ASSERT_TRUE(opened);
+    MediaDevice& device = *opened;
     device.setVideoSink(&sink);
     settle(device);
     for (const PicturesOnlySeek& c : cases) {
@@ -101,9 +110,9 @@ TEST(EnginePicturesOnlyTest, StepsAndPlaysOnAfterASeek)
 {
     RecordingListener listener;
     RecordingSink sink;
-    auto opened = openEngine(videoWithSound(), listener, DeviceOptions{.picturesOnly = true});
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MediaDevice>>(opened));
-    auto& device = *std::get<std::unique_ptr<MediaDevice>>(opened);
+    const auto opened = openPicturesOnly(videoWithSound(), listener);
+    ASSERT_TRUE(opened);
+    MediaDevice& device = *opened;
     device.setVideoSink(&sink);
     device.seek(1500ms);
     settle(device);
