@@ -178,16 +178,6 @@ ResumePlaces::Kept ResumePlaces::KeptFor(const FileIdentity& file, int lengthMs)
     return kept;
 }
 
-std::optional<int> ResumePlaces::Place(const FileIdentity& file, int lengthMs) const
-{
-    return KeptFor(file, lengthMs).place;
-}
-
-FileDelays ResumePlaces::Delays(const FileIdentity& file, int lengthMs) const
-{
-    return KeptFor(file, lengthMs).delays;
-}
-
 void ResumePlaces::Leave(const FileIdentity& file, int positionMs, int lengthMs, FileDelays delays)
 {
     if (!Keeps(file.path, lengthMs))

@@ -51,10 +51,6 @@ public:
         FileDelays delays;
     };
     Kept KeptFor(const FileIdentity& file, int lengthMs) const;
-    // Each half of it alone.
-    std::optional<int> Place(const FileIdentity& file, int lengthMs) const;
-
-    FileDelays Delays(const FileIdentity& file, int lengthMs) const;
 
     // Keeps where the file was left, or forgets its place when it was left
     // near either end, and keeps its delays. A hive that cannot be written

@@ -82,7 +82,7 @@ TEST_F(Places, KeptOnlyBetweenTheEdgesOfLongEnoughFiles)
     for (const auto& c : cases)
         places.Leave(film(c.path), c.leftAt, c.length);
     for (const auto& c : cases)
-        EXPECT_EQ(places.Place(film(c.path), c.length), c.resumedAt) << c.path;
+        EXPECT_EQ(places.KeptFor(film(c.path), c.length).place, c.resumedAt) << c.path;
 }
 
 TEST_F(Places, LeavingNearAnEndForgetsTheFile)
@@ -92,8 +92,8 @@ TEST_F(Places, LeavingNearAnEndForgetsTheFile)
     places.Leave(film("/films/b.mkv"), 48'000, kFilm);
     places.Leave(film("/films/a.mkv"), kFilm, kFilm);
     places.Leave(film("/films/b.mkv"), 1'000, kFilm);
-    EXPECT_EQ(places.Place(film("/films/a.mkv"), kFilm), std::nullopt);
-    EXPECT_EQ(places.Place(film("/films/b.mkv"), kFilm), std::nullopt);
+    EXPECT_EQ(places.KeptFor(film("/films/a.mkv"), kFilm).place, std::nullopt);
+    EXPECT_EQ(places.KeptFor(film("/films/b.mkv"), kFilm).place, std::nullopt);
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Tarnview\\Places", false));
     EXPECT_TRUE(registry.GetKeyNames().empty());
@@ -139,9 +139,9 @@ TEST_F(Places, DelaysStayWithTheFile)
         places.Leave(film("/films/a.mkv"), c.leftAt, kFilm, c.delays);
         if (c.damage)
             damage(film("/films/a.mkv"), c.damage);
-        EXPECT_EQ(places.Place(film("/films/a.mkv"), kFilm), c.resumedAt) << c.what;
-        EXPECT_EQ(places.Delays(film("/films/a.mkv"), kFilm), c.kept) << c.what;
-        EXPECT_EQ(places.Delays(film("/films/a.mkv", 1001), kFilm), FileDelays{})
+        EXPECT_EQ(places.KeptFor(film("/films/a.mkv"), kFilm).place, c.resumedAt) << c.what;
+        EXPECT_EQ(places.KeptFor(film("/films/a.mkv"), kFilm).delays, c.kept) << c.what;
+        EXPECT_EQ(places.KeptFor(film("/films/a.mkv", 1001), kFilm).delays, FileDelays{})
             << c.what << ": a replaced file has none";
         forgetAll();
     }
@@ -171,12 +171,12 @@ TEST_F(Places, ABelongsToTheFileNotToItsName)
         {"now shorter than the place", film("/films/a.mkv"), 40'000 + 8'000, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(places.Place(c.file, c.length), c.resumedAt) << c.what;
+        EXPECT_EQ(places.KeptFor(c.file, c.length).place, c.resumedAt) << c.what;
 
     // The replacement's own place takes the name over.
     places.Leave(film("/films/a.mkv", 2000), 70'000, kFilm);
-    EXPECT_EQ(places.Place(film("/films/a.mkv", 2000), kFilm), 70'000);
-    EXPECT_EQ(places.Place(film("/films/a.mkv"), kFilm), std::nullopt);
+    EXPECT_EQ(places.KeptFor(film("/films/a.mkv", 2000), kFilm).place, 70'000);
+    EXPECT_EQ(places.KeptFor(film("/films/a.mkv"), kFilm).place, std::nullopt);
 }
 
 TEST_F(Places, DamagedValuesReadAsNoPlace)
@@ -196,10 +196,10 @@ TEST_F(Places, DamagedValuesReadAsNoPlace)
     for (const auto& c : cases) {
         places.Leave(film("/films/a.mkv"), 48'000, kFilm);
         damage(film("/films/a.mkv"), c.change);
-        EXPECT_EQ(places.Place(film("/films/a.mkv"), kFilm), std::nullopt) << c.what;
+        EXPECT_EQ(places.KeptFor(film("/films/a.mkv"), kFilm).place, std::nullopt) << c.what;
         // and the next leave mends it
         places.Leave(film("/films/a.mkv"), 50'000, kFilm);
-        EXPECT_EQ(places.Place(film("/films/a.mkv"), kFilm), 50'000) << c.what;
+        EXPECT_EQ(places.KeptFor(film("/films/a.mkv"), kFilm).place, 50'000) << c.what;
         forgetAll();
     }
 }
@@ -211,12 +211,12 @@ TEST_F(Places, TheOldestGoFirstAtTheLimit)
         places.Leave(film(path), 48'000, kFilm);
     places.Leave(film("/f/1.mkv"), 50'000, kFilm); // left again: now the newest
     places.Leave(film("/f/4.mkv"), 48'000, kFilm);
-    EXPECT_EQ(places.Place(film("/f/1.mkv"), kFilm), 50'000);
-    EXPECT_EQ(places.Place(film("/f/2.mkv"), kFilm), std::nullopt);
-    EXPECT_EQ(places.Place(film("/f/3.mkv"), kFilm), 48'000);
-    EXPECT_EQ(places.Place(film("/f/4.mkv"), kFilm), 48'000);
+    EXPECT_EQ(places.KeptFor(film("/f/1.mkv"), kFilm).place, 50'000);
+    EXPECT_EQ(places.KeptFor(film("/f/2.mkv"), kFilm).place, std::nullopt);
+    EXPECT_EQ(places.KeptFor(film("/f/3.mkv"), kFilm).place, 48'000);
+    EXPECT_EQ(places.KeptFor(film("/f/4.mkv"), kFilm).place, 48'000);
     places.Leave(film("/f/5.mkv"), 48'000, kFilm);
-    EXPECT_EQ(places.Place(film("/f/3.mkv"), kFilm), std::nullopt);
+    EXPECT_EQ(places.KeptFor(film("/f/3.mkv"), kFilm).place, std::nullopt);
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Tarnview\\Places", false));
     EXPECT_EQ(registry.GetKeyNames().size(), 3u);
@@ -229,7 +229,7 @@ TEST_F(Places, TheOldestGoFirstAtTheLimit)
         damage();
         places.Leave(film("/f/6.mkv"), 48'000, kFilm);
         EXPECT_EQ(registry.GetKeyNames().size(), 3u);
-        EXPECT_EQ(places.Place(film("/f/6.mkv"), kFilm), 48'000);
+        EXPECT_EQ(places.KeptFor(film("/f/6.mkv"), kFilm).place, 48'000);
     }
 }
 
