@@ -84,15 +84,17 @@ int latency(const char* file, int count, char** places)
     // Its picture is the first frame, which may start after 0.
     preview.showAt(*bar.bar, Milliseconds{0}, 100, "");
     while (!preview.pictureFrame())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents();
     for (int i = 0; i < count; ++i) {
         const Milliseconds place{std::stoll(places[i])};
         const auto before = preview.pictureFrame();
         const auto start = Clock::now();
         preview.showAt(*bar.bar, place, 100 + i % 600, "");
         double first = -1;
+        // Polled rather than waited for: each time is taken when the picture
+        // is ready to draw, not when a waiting GUI thread would wake.
         while (!pictureAt(preview, place)) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            QApplication::processEvents();
             if (first < 0 && preview.pictureFrame() != before)
                 first = millisecondsSince(start);
         }
